@@ -1,0 +1,49 @@
+#include "handoff/manifest.h"
+
+namespace handoff {
+namespace {
+
+// The member `key` of `value`, or null when `value` is not an object or has no
+// such member. The lookup is heterogeneous: no key string is built.
+const nlohmann::json* member(const nlohmann::json& value, std::string_view key) noexcept {
+    if (!value.is_object()) {
+        return nullptr;
+    }
+    const auto found = value.find(key);
+    return found == value.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept {
+    try {
+        // The parser rejects trailing input other than the four JSON whitespace
+        // characters, and does not accept comments.
+        auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (doc.is_discarded()) {
+            return std::nullopt;
+        }
+        return doc;
+    } catch (...) {
+        // Only memory exhaustion gets here.
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> extract_install_path(const nlohmann::json& doc) noexcept {
+    const nlohmann::json* plugins = member(doc, "plugins");
+    if (plugins == nullptr) {
+        return std::nullopt;
+    }
+    const nlohmann::json* entries = member(*plugins, plugin_key);
+    if (entries == nullptr || !entries->is_array() || entries->empty()) {
+        return std::nullopt;
+    }
+    const nlohmann::json* install_path = member((*entries)[0], "installPath");
+    if (install_path == nullptr || !install_path->is_string()) {
+        return std::nullopt;
+    }
+    return std::string_view(*install_path->get_ptr<const nlohmann::json::string_t*>());
+}
+
+}  // namespace handoff

@@ -1,0 +1,51 @@
+#include "handoff/pending_install.h"
+
+#include <string>
+#include <system_error>
+
+#include "handoff/is_same_file.h"
+#include "handoff/manifest.h"
+
+namespace handoff {
+namespace {
+
+// Manifest text is UTF-8 whatever the platform's narrow encoding is.
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_pending_install(
+    std::string_view manifest_text, const std::filesystem::path& running_executable,
+    std::string_view cli_file_name) noexcept {
+    try {
+        const auto doc = parse_manifest(manifest_text);
+        if (!doc) {
+            return std::nullopt;
+        }
+        const auto install_path = extract_install_path(*doc);
+        if (!install_path) {
+            return std::nullopt;
+        }
+        const std::filesystem::path install_dir = path_from_utf8(*install_path);
+        if (!install_dir.is_absolute()) {
+            return std::nullopt;
+        }
+        std::filesystem::path candidate = install_dir / path_from_utf8(cli_file_name);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(candidate, error)) {
+            return std::nullopt;
+        }
+        if (is_same_file(candidate, running_executable)) {
+            return std::nullopt;
+        }
+        return candidate;
+    } catch (...) {
+        // Text that is no valid path, or memory exhaustion.
+        return std::nullopt;
+    }
+}
+
+}  // namespace handoff

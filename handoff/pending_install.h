@@ -1,0 +1,27 @@
+// The pending-install decision: has a newer CLI been installed through the
+// plugin, ready to take over from the one that is running?
+//
+//   if (auto newer = handoff::find_pending_install(manifest_text, self, "murl")) {
+//       hand control to *newer;
+//   }
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace handoff {
+
+// Returns the path of the newer CLI executable when all of these hold:
+//  - `manifest_text` parses as a plugin manifest (`handoff::parse_manifest`);
+//  - its plugin entry yields an `installPath` (`handoff::extract_install_path`)
+//    that is an absolute path (a relative one would depend on the directory
+//    the CLI happens to be started in, so it is never followed);
+//  - that directory holds a regular file named `cli_file_name` (links followed);
+//  - that file is not `running_executable` (`handoff::is_same_file`).
+// Otherwise no result; nothing is reported. Never throws. Thread-safe.
+std::optional<std::filesystem::path> find_pending_install(
+    std::string_view manifest_text, const std::filesystem::path& running_executable,
+    std::string_view cli_file_name) noexcept;
+
+}  // namespace handoff

@@ -1,0 +1,12 @@
+// The suite's registry: the fixed table of its cases, in ascending byte order
+// of their names, as the harness lists and runs them.
+#pragma once
+
+namespace handoff_integration {
+
+// Registers every case with GoogleTest under the test suite name
+// "handoff_integration", each with its defining file and line. Call once,
+// after testing::InitGoogleTest and before RUN_ALL_TESTS.
+void register_cases();
+
+}  // namespace handoff_integration
