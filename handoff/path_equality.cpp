@@ -47,10 +47,10 @@ enum class prefix_kind { none, disk, unc, device, verbatim_disk, verbatim_unc, v
 template <class Char>
 struct prefix {
     prefix_kind kind = prefix_kind::none;
-    Char drive{};         // upper case, for the two drive forms
-    text<Char> name;      // server (UNC forms) or name (device, verbatim)
-    text<Char> share;     // UNC forms only
-    std::size_t size = 0; // code units the prefix takes at the start of the path
+    Char drive{};          // upper case, for the two drive forms
+    text<Char> name;       // server (UNC forms) or name (device, verbatim)
+    text<Char> share;      // UNC forms only
+    std::size_t size = 0;  // code units the prefix takes at the start of the path
 
     bool is_verbatim() const {
         return kind == prefix_kind::verbatim_disk || kind == prefix_kind::verbatim_unc ||
@@ -154,7 +154,7 @@ prefix<Char> parse_windows_prefix(text<Char> p) {
 // paths needs no memory of its own.
 template <class Char>
 class components {
-public:
+  public:
     components(text<Char> path, path_style style) {
         if (style == path_style::windows) {
             prefix_ = parse_windows_prefix(path);
@@ -205,7 +205,7 @@ public:
         }
     }
 
-private:
+  private:
     bool is_separator(Char c) const {
         if (!windows_ || backslash_only_) {
             return c == unit<Char>(windows_ ? '\\' : '/');

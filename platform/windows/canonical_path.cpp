@@ -12,9 +12,13 @@ namespace {
 // forms can open, so they always go through the extended-length form.
 constexpr std::size_t long_path_threshold = 247;
 
-bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool is_separator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
-bool is_drive_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool is_drive_letter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 // Absolute in the Win32 sense: a drive with a root (`C:\`) or a path that
 // starts with two separators (UNC, device namespace, extended-length).
@@ -71,13 +75,13 @@ std::optional<std::wstring> openable_form(const std::wstring& path) {
 }
 
 class handle_closer {
-public:
+  public:
     explicit handle_closer(HANDLE handle) : handle_(handle) {}
     handle_closer(const handle_closer&) = delete;
     handle_closer& operator=(const handle_closer&) = delete;
     ~handle_closer() { ::CloseHandle(handle_); }
 
-private:
+  private:
     HANDLE handle_;
 };
 

@@ -1,0 +1,64 @@
+// Starting child processes: run to completion with the output captured, or
+// with the standard handles inherited.
+//
+//   platform::process_spec spec{.program = exe, .arguments = {"list"}};
+//   spec.environment.push_back({"MURL_HANDOFF_CHILD", "1"});
+//   std::error_code error;
+//   auto out = platform::run_captured(spec, error);
+//   if (error) { ... }
+//
+// The program is started directly by its path, never through a shell. Every
+// argument reaches the child unchanged as one argument (on Windows the command
+// line is quoted so that the child's parser gives the same arguments back).
+// The child inherits this process's environment, with `environment` added
+// over it (a name already present is replaced), and its working directory.
+// Nothing process-wide changes. Several threads may start children at once:
+// a child inherits only its own standard handles, never another child's pipes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+struct environment_variable {
+    std::string name;   // UTF-8
+    std::string value;  // UTF-8
+};
+
+struct process_spec {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // UTF-8, after the program itself
+    std::vector<environment_variable> environment;
+};
+
+// How a child ended. A child ended by a signal (POSIX) has no exit code of its
+// own: it is reported as minus the signal number (SIGKILL gives -9). On
+// Windows the exit status is read as a signed 32-bit value, so a status of
+// 2^31 or more (a crash, say) is negative too.
+using exit_code = std::int32_t;
+
+struct captured_output {
+    exit_code code = 0;
+    std::string standard_output;  // every byte, up to the end of the stream
+    std::string standard_error;
+};
+
+// Runs the child with standard input at end of file and both output streams
+// captured, each drained on its own thread so that neither can block the
+// child; waits without a time limit. The capture ends when every holder of
+// the child's output pipes (the child's own children included) has closed them.
+// When the child cannot be started or waited for, sets `error` (the operating
+// system's error) and returns an empty result. A stream that fails while
+// being read is returned as far as it was read.
+captured_output run_captured(const process_spec& spec, std::error_code& error);
+
+// Runs the child with this process's standard input, output and error, and
+// waits without a time limit for its exit code. When the child cannot be
+// started or waited for, sets `error` and returns -1.
+exit_code run_inheriting(const process_spec& spec, std::error_code& error);
+
+}  // namespace platform
