@@ -22,7 +22,7 @@ std::error_code last_error(int code = errno) {
 
 // An owned file descriptor, closed when released.
 class descriptor {
-  public:
+public:
     descriptor() = default;
     explicit descriptor(int fd) : fd_(fd) {}
     descriptor(descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -40,7 +40,7 @@ class descriptor {
         fd_ = fd;
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 
@@ -86,7 +86,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 }
 
 class spawn_actions {
-  public:
+public:
     spawn_actions() { ::posix_spawn_file_actions_init(&actions_); }
     spawn_actions(const spawn_actions&) = delete;
     spawn_actions& operator=(const spawn_actions&) = delete;
@@ -95,7 +95,7 @@ class spawn_actions {
     void redirect(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
-  private:
+private:
     posix_spawn_file_actions_t actions_;
 };
 

@@ -75,13 +75,13 @@ std::optional<std::wstring> openable_form(const std::wstring& path) {
 }
 
 class handle_closer {
-  public:
+public:
     explicit handle_closer(HANDLE handle) : handle_(handle) {}
     handle_closer(const handle_closer&) = delete;
     handle_closer& operator=(const handle_closer&) = delete;
     ~handle_closer() { ::CloseHandle(handle_); }
 
-  private:
+private:
     HANDLE handle_;
 };
 

@@ -19,7 +19,7 @@ std::error_code last_error() {
 
 // An owned kernel handle, closed when released.
 class handle {
-  public:
+public:
     handle() = default;
     explicit handle(HANDLE value) : value_(value) {}
     handle(handle&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
@@ -37,7 +37,7 @@ class handle {
         value_ = value;
     }
 
-  private:
+private:
     HANDLE value_ = nullptr;
 };
 
