@@ -16,6 +16,11 @@ const nlohmann::json* member(const nlohmann::json& value, std::string_view key) 
 }  // namespace
 
 std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept {
+    // No valid JSON text holds a raw NUL byte, but the parser would take one
+    // for the end of its input and accept whatever came before it.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     try {
         // The parser rejects trailing input other than the four JSON whitespace
         // characters, and does not accept comments.

@@ -1,1 +1,93 @@
+#include "handoff/path_equality.h"
+
 #include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+using handoff::path_style;
+
+struct row {
+    const char* rule;
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+};
+
+void check(path_style style, std::initializer_list<row> rows) {
+    for (const row& r : rows) {
+        EXPECT_EQ(handoff::equal_paths(r.a, r.b, style), r.equal)
+            << r.rule << ": '" << r.a << "' vs '" << r.b << "'";
+        EXPECT_EQ(handoff::equal_paths(r.b, r.a, style), r.equal) << r.rule << " (swapped)";
+    }
+}
+
+TEST(equal_paths, posix_rules) {
+    check(path_style::posix, {
+                                 {"identical texts", "/a/b", "/a/b", true},
+                                 {"repeated separators are one", "/a//b", "/a/b", true},
+                                 {"a trailing separator is dropped", "/a/b/", "/a/b", true},
+                                 {"a . between names is dropped", "/a/./b", "/a/b", true},
+                                 {"a trailing . is dropped", "/a/b/.", "/a/b", true},
+                                 {"the root alone", "/.", "/", true},
+                                 {"a leading . of a relative path counts", "./a", "a", false},
+                                 {"a leading . followed by more separators", "./a", ".//a", true},
+                                 {".. is a name, not resolved", "/a/../b", "/b", false},
+                                 {".. against itself", "a/../b", "a/../b/", true},
+                                 {"the root matters", "/a", "a", false},
+                                 {"letter case matters", "/A", "/a", false},
+                                 {"backslash is part of a name", "a\\b", "a/b", false},
+                                 {"the empty path has no components", "", ".", false},
+                                 {"more names differ", "/a/b", "/a/b/c", false},
+                             });
+}
+
+TEST(equal_paths, windows_rules) {
+    check(path_style::windows,
+          {
+              {"both separators separate", R"(C:\a\b)", "C:/a/b", true},
+              {"drive letters ignore case", R"(c:\a)", R"(C:\a)", true},
+              {"names keep their case", R"(C:\A)", R"(C:\a)", false},
+              {"repeated and trailing separators are dropped", R"(C:\a\\b\)", R"(C:\a\b)", true},
+              {"a . between names is dropped", R"(C:\a\.\b)", R"(C:\a\b)", true},
+              {"a drive-relative path is not rooted", "C:a", R"(C:\a)", false},
+              {"a . right after a drive counts", R"(C:.\a)", "C:a", false},
+              {"a . right after a drive, either separator", "C:./a", R"(C:.\a)", true},
+              {".. is a name", R"(C:\a\..\b)", R"(C:\b)", false},
+              {"different drives", R"(C:\a)", R"(D:\a)", false},
+              {"a drive is not its extended-length form", R"(\\?\C:\a)", R"(C:\a)", false},
+              {"extended-length drives ignore case", R"(\\?\c:\a)", R"(\\?\C:\a)", true},
+              {"after an extended-length prefix only backslash separates", R"(\\?\C:\a/b)",
+               R"(\\?\C:\a\b)", false},
+              {"after an extended-length prefix every . counts", R"(\\?\C:\a\.\b)", R"(\\?\C:\a\b)",
+               false},
+              {"after an extended-length prefix empty names are dropped", R"(\\?\C:\a\\b)",
+               R"(\\?\C:\a\b)", true},
+              {"UNC with either separator", R"(\\server\share\x)", "//server/share/x", true},
+              {"UNC server names keep their case", R"(\\Server\share)", R"(\\server\share)", false},
+              {"UNC share names keep their case", R"(\\server\Share)", R"(\\server\share)", false},
+              {"UNC implies a root", R"(\\server\share)", R"(\\server\share\)", true},
+              {"extended-length UNC", R"(\\?\UNC\server\share\x)", R"(\\?\UNC\server\share\\x)",
+               true},
+              {"extended-length UNC is not UNC", R"(\\?\UNC\server\share\x)", R"(\\server\share\x)",
+               false},
+              {"device namespace with either separator", R"(\\.\COM1)", "//./COM1", true},
+              {"device names keep their case", R"(\\.\pipe\x)", R"(\\.\PIPE\x)", false},
+              {"extended-length names compare as text", R"(\\?\Volume{1}\a)", R"(\\?\Volume{1}\a)",
+               true},
+              {"extended-length names keep their case", R"(\\?\Volume{a}\x)", R"(\\?\Volume{A}\x)",
+               false},
+              {"a server without a share is no prefix", R"(\\server)", R"(\server)", true},
+              {"rooted without a drive is not a drive path", R"(\a)", R"(C:\a)", false},
+          });
+}
+
+TEST(equal_paths, compares_wide_texts_by_the_same_rules) {
+    EXPECT_TRUE(handoff::equal_paths(std::wstring_view(LR"(c:\a\.\b\)"),
+                                     std::wstring_view(L"C:/a/b"), path_style::windows));
+    EXPECT_FALSE(handoff::equal_paths(std::wstring_view(L"C:\\\u00e9"),
+                                      std::wstring_view(L"C:\\\u00c9"), path_style::windows));
+}
+
+}  // namespace
