@@ -1,0 +1,63 @@
+// The handoff queries that every start of the CLI pays for.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "handoff/is_same_file.h"
+#include "handoff/manifest.h"
+#include "handoff/path_equality.h"
+#include "handoff/pending_install.h"
+
+namespace {
+
+const std::string manifest =
+    R"({"version":2,"plugins":{"other@mp":[{"installPath":"/opt/other","version":"1.0.0"}],)"
+    R"("trel@quarn":[{"installPath":"/home/user/.claude/plugins/cache/trel/2.0.0",)"
+    R"("version":"2.0.0","scope":"user"}]}})";
+
+void equal_paths_lexically_equal(benchmark::State& state) {
+    const std::string a = "/home/user/.claude/plugins/cache/trel/2.0.0/murl";
+    const std::string b = "/home/user//.claude/plugins/./cache/trel/2.0.0/murl/";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(handoff::equal_paths(std::string_view(a), std::string_view(b),
+                                                      handoff::path_style::posix));
+    }
+}
+BENCHMARK(equal_paths_lexically_equal);
+
+void is_same_file_through_canonical_paths(benchmark::State& state) {
+    // Two spellings of this program that only the file system can match.
+    const std::filesystem::path link("/proc/self/exe");
+    const auto self = std::filesystem::canonical(link);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(handoff::is_same_file(link, self));
+    }
+}
+BENCHMARK(is_same_file_through_canonical_paths);
+
+void parse_and_extract(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto doc = handoff::parse_manifest(manifest);
+        benchmark::DoNotOptimize(handoff::extract_install_path(*doc));
+    }
+}
+BENCHMARK(parse_and_extract);
+
+void extract_only(benchmark::State& state) {
+    const auto doc = handoff::parse_manifest(manifest);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(handoff::extract_install_path(*doc));
+    }
+}
+BENCHMARK(extract_only);
+
+void pending_install_none_installed(benchmark::State& state) {
+    const std::filesystem::path self("/usr/local/bin/murl");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(handoff::find_pending_install(manifest, self, "murl"));
+    }
+}
+BENCHMARK(pending_install_none_installed);
+
+}  // namespace
