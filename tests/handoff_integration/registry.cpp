@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cases.h"
+#include "fixtures/fixture_error.h"
 
 namespace handoff_integration {
 namespace {
@@ -29,7 +30,17 @@ static_assert(std::ranges::is_sorted(registry, {}, &registry_entry::name),
 class registered_case : public testing::Test {
 public:
     explicit registered_case(const suite_case& definition) : definition_(definition) {}
-    void TestBody() override { definition_.run(); }
+    // A fixture that fails stops the case with its label and the system's
+    // error, reported at the case's definition.
+    void TestBody() override {
+        try {
+            definition_.run();
+        } catch (const fixture_error& error) {
+            GTEST_FAIL_AT(definition_.location.file_name(),
+                          static_cast<int>(definition_.location.line()))
+                << error.what();
+        }
+    }
 
 private:
     const suite_case& definition_;
@@ -40,12 +51,10 @@ private:
 void register_cases() {
     for (const registry_entry& entry : registry) {
         const suite_case& definition = *entry.definition;
-        testing::RegisterTest("handoff_integration", std::string(entry.name).c_str(), nullptr,
-                              nullptr, definition.location.file_name(),
-                              static_cast<int>(definition.location.line()),
-                              [&definition]() -> testing::Test* {
-                                  return new registered_case(definition);
-                              });
+        testing::RegisterTest(
+            "handoff_integration", std::string(entry.name).c_str(), nullptr, nullptr,
+            definition.location.file_name(), static_cast<int>(definition.location.line()),
+            [&definition]() -> testing::Test* { return new registered_case(definition); });
     }
 }
 
