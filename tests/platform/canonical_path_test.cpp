@@ -15,7 +15,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "handoff/is_same_file.h"
 #include "handoff/path_equality.h"
@@ -50,8 +49,8 @@ bool starts_with(const native_text& text, const fs::path& head) {
     return text.starts_with(head.native());
 }
 
-// `p` in a form that opens whatever its length: on Windows an absolute path
-// gets the extended-length prefix, elsewhere paths open as they are.
+// The absolute path `p` in a form that opens whatever its length: on Windows
+// with the extended-length prefix, elsewhere as it is.
 fs::path openable(const fs::path& p) {
     if (!on_windows || starts_with(p.native(), R"(\\?\)")) {
         return p;
