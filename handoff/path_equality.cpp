@@ -154,7 +154,7 @@ prefix<Char> parse_windows_prefix(text<Char> p) {
 // paths needs no memory of its own.
 template <class Char>
 class components {
-  public:
+public:
     components(text<Char> path, path_style style) {
         if (style == path_style::windows) {
             prefix_ = parse_windows_prefix(path);
@@ -205,7 +205,7 @@ class components {
         }
     }
 
-  private:
+private:
     bool is_separator(Char c) const {
         if (!windows_ || backslash_only_) {
             return c == unit<Char>(windows_ ? '\\' : '/');

@@ -1,6 +1,7 @@
 // A child process for the process runner's tests. The first argument picks
 // what it does:
-//   args ...        writes each further argument as "<length>:<bytes>\n"
+//   args ...        writes each further argument in hexadecimal, one blank
+//                   after each, so that no text-mode translation can alter it
 //   both N          writes N bytes to standard error and to standard output,
 //                   in alternating chunks, so that both pipes fill
 //   stdin           reads standard input to its end and writes the byte count
@@ -19,6 +20,16 @@
 #include <thread>
 
 namespace {
+
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xf];
+    }
+    return text;
+}
 
 int write_both(std::size_t total) {
     const std::string chunk(8192, 'x');
@@ -50,8 +61,7 @@ int main(int argc, char** argv) {
     const char* operand = argc > 2 ? argv[2] : "";
     if (mode == "args") {
         for (int i = 2; i < argc; ++i) {
-            const std::string_view argument(argv[i]);
-            std::cout << argument.size() << ':' << argument << '\n';
+            std::cout << hex(argv[i]) << ' ';
         }
         return 0;
     }

@@ -99,7 +99,11 @@ TEST(run_captured, passes_every_argument_through_unchanged) {
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::string expected;
     for (const auto& argument : arguments) {
-        expected += std::to_string(argument.size()) + ":" + argument + "\n";
+        for (unsigned char byte : argument) {
+            expected += "0123456789abcdef"[byte >> 4];
+            expected += "0123456789abcdef"[byte & 0xf];
+        }
+        expected += ' ';
     }
     EXPECT_EQ(run(child(words)).standard_output, expected);
 }
