@@ -1,0 +1,50 @@
+// An exclusive lock on a file, held for the lifetime of a `file_lock` object,
+// across processes.
+//
+//   std::error_code error;
+//   auto lock = platform::file_lock::acquire(registration_dir / ".lock", error);
+//   if (!lock) { report error; }
+//   ... check and change what the lock guards ...
+//   // released when `lock` goes out of scope
+//
+// Meant for short critical sections between cooperating processes (check and
+// register, for instance). The lock is advisory: it keeps out only those who
+// take it too. The operating system releases it when the holder ends, however
+// it ends, so a crashed holder never leaves it stuck.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace platform {
+
+class file_lock {
+public:
+    // Opens (creating it if needed, empty) the file at `path` and waits,
+    // without a time limit, until this process holds the exclusive lock on it
+    // (POSIX flock; Windows LockFileEx over the whole file). The directory must
+    // exist. When the file cannot be opened or locked, sets `error` and
+    // returns no result. The file is left in place after release: removing a
+    // lock file while others may wait on it would let two holders in at once.
+    static std::optional<file_lock> acquire(const std::filesystem::path& path,
+                                            std::error_code& error);
+
+    file_lock(file_lock&& other) noexcept;
+    file_lock& operator=(file_lock&& other) noexcept;
+    file_lock(const file_lock&) = delete;
+    file_lock& operator=(const file_lock&) = delete;
+
+    // Releases the lock and closes the file.
+    ~file_lock();
+
+private:
+    explicit file_lock(std::intptr_t handle) noexcept : handle_(handle) {}
+    void release() noexcept;
+
+    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
+    std::intptr_t handle_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+std::optional<std::string> environment_value(std::string_view name) noexcept {
+    try {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::filesystem::path> home_directory() noexcept {
+    try {
+        auto home = environment_value("HOME");
+        if (!home || home->empty()) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(*home);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace platform

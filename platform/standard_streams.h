@@ -1,0 +1,23 @@
+// This process's standard input and output as byte streams.
+//
+//   platform::use_binary_standard_streams();   // once, before any output
+//   std::error_code error;
+//   const std::string text = platform::read_standard_input(error);
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace platform {
+
+// Makes standard input, output and error pass bytes unchanged: on Windows it
+// turns off the C runtime's text mode (which writes "\r\n" for "\n" and stops
+// reading at Ctrl-Z); on POSIX there is nothing to do. Call before the streams
+// are used. Not thread-safe.
+void use_binary_standard_streams() noexcept;
+
+// Reads standard input to its end and returns every byte. On failure sets
+// `error` and returns what was read so far.
+std::string read_standard_input(std::error_code& error);
+
+}  // namespace platform

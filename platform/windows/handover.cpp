@@ -1,0 +1,24 @@
+#include "platform/handover.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace platform {
+
+handover_failure hand_over(const process_spec& spec) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+
+    std::error_code error;
+    const exit_code code = run_inheriting(spec, error);
+    if (error) {
+        // run_inheriting reports a failed start and a failed wait alike; a
+        // child that never ran has no exit code to pass on either way.
+        return {"spawn", error};
+    }
+    std::exit(static_cast<int>(code));
+}
+
+}  // namespace platform

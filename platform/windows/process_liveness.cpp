@@ -1,0 +1,25 @@
+#include "platform/process_liveness.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool is_process_alive(process_id pid) noexcept {
+    if (pid == 0) {
+        return false;
+    }
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) {
+        // Access denied means there is a process we may not look at.
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD status = 0;
+    const BOOL queried = ::GetExitCodeProcess(process, &status);
+    ::CloseHandle(process);
+    // A handle to an ended process stays valid while anyone holds one, so the
+    // exit status is what tells. A process that ended with exit code 259
+    // (STILL_ACTIVE) looks alive; that is the API's own limit.
+    return queried != 0 && status == STILL_ACTIVE;
+}
+
+}  // namespace platform
