@@ -1,0 +1,19 @@
+// Agent ids: the names under which agents listen and receive messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace murl {
+
+// An agent id is 1 to 64 ASCII letters, digits, '.', '_' and '-', starting
+// with a letter or a digit. It is used unchanged as a file name, so nothing
+// else is allowed: no separators, no "." or "..", no leading '-' that could
+// pass for an option.
+bool is_valid_agent_id(std::string_view id) noexcept;
+
+// Throws murl::usage_error naming `id` when it is not valid. Call before any
+// file access that uses it.
+void require_valid_agent_id(const std::string& id);
+
+}  // namespace murl

@@ -1,0 +1,166 @@
+#include "murl/cli.h"
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "murl/commands.h"
+#include "murl/exit_codes.h"
+#include "murl/failure.h"
+#include "murl/handoff_steps.h"
+#include "platform/standard_streams.h"
+
+namespace murl {
+namespace {
+
+constexpr const char* footer = R"(Exit codes:
+  0   done
+  1   failed, a refused duplicate listener included ("DUPLICATE:<id>"),
+      or ack named a message that is not there
+  2   poll under a wrapper left the switch to a newer murl ("HANDOFF_DEFER:<id>")
+  3   poll without --psyche waited one pulse and no message came
+  64  the command line was not understood
+
+Messages live in <data root>/murlery/<id>/inbox, one file each.
+
+Environment:
+  HOME                      the home holding the host's .claude
+                            (on Windows USERPROFILE first, then HOME)
+  TREL_HOME                 murl's data root (default <home>/.trel)
+  TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
+                            at start-up (set on the murl such a handover runs)
+  MURL_HANDOFF_CHILD=1      started by a listener handing its id over
+  MURL_UNDER_WRAPPER=1      a wrapper switches to a newer murl itself: no
+                            handover at start-up, poll defers (exit 2)
+  MURL_SESSION_ID           recorded in a listener's registration
+
+A newer murl is one installed through the host's plugin (the trel@quarn entry
+of <home>/.claude/plugins/installed_plugins.json) that is not this one.)";
+
+constexpr const char* poll_footer =
+    R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
+while another listener for it runs. Then prints the messages waiting in the
+inbox that no poll has printed yet, each as "MESSAGE:<name> bytes=<n>", a line
+break and its text, and ends (exit 0); messages stay in the inbox until a
+--setup. When none comes within the pulse: "PULSE_TRIGGER" with --psyche
+(exit 0), exit code 3 without. When a newer murl is installed: under a wrapper
+"HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>" and the
+newer murl listens in its place with the same options but --setup.)";
+
+struct parsed_command_line {
+    CLI::App* list_command = nullptr;
+    CLI::App* whoami_command = nullptr;
+    CLI::App* send_command = nullptr;
+    CLI::App* ack_command = nullptr;
+    CLI::App* poll_command = nullptr;
+    send_options send;
+    ack_options ack;
+    poll_options poll;
+};
+
+void define_commands(CLI::App& app, parsed_command_line& parsed) {
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "murl " MURL_VERSION);
+
+    parsed.list_command =
+        app.add_subcommand("list", "List the registered agent ids and their listeners");
+
+    parsed.whoami_command = app.add_subcommand("whoami", "Print the agent id the host has in use");
+
+    parsed.send_command = app.add_subcommand(
+        "send", "Put a message into an agent's inbox and print the message's name");
+    parsed.send_command->add_option("id", parsed.send.id, "The receiving agent id")->required();
+    parsed.send_command->add_option(
+        "text", parsed.send.words,
+        "The message text, its words joined by blanks (default: standard input)");
+
+    parsed.ack_command =
+        app.add_subcommand("ack", "Remove messages from an agent's inbox once they are handled");
+    parsed.ack_command->add_option("id", parsed.ack.id, "The agent id")->required();
+    parsed.ack_command
+        ->add_option("message", parsed.ack.messages, "Message names, as poll prints them")
+        ->required();
+
+    auto& poll = parsed.poll;
+    parsed.poll_command = app.add_subcommand("poll", "Listen for an agent id for one pulse");
+    parsed.poll_command->footer(poll_footer);
+    parsed.poll_command->add_option("id", poll.id, "The agent id to listen for")->required();
+    parsed.poll_command->add_option("mode", poll.mode, "The listening mode: listen")->required();
+    parsed.poll_command->add_flag("--psyche", poll.psyche,
+                                  "When the pulse passes, print PULSE_TRIGGER and exit 0");
+    parsed.poll_command
+        ->add_option("--pulse-interval", poll.pulse_seconds,
+                     "Seconds to wait for a message (1 to 3600)")
+        ->default_val(default_pulse_seconds);
+    parsed.poll_command->add_flag(
+        "--setup", poll.setup, "Start afresh: move the messages already in the inbox to archive/");
+
+    // Last, so that the subcommands do not take it over.
+    app.footer(footer);
+}
+
+int dispatch(const parsed_command_line& parsed, const invocation& context) {
+    if (*parsed.list_command) {
+        return run_list(context);
+    }
+    if (*parsed.whoami_command) {
+        return run_whoami(context);
+    }
+    if (*parsed.send_command) {
+        return run_send(context, parsed.send);
+    }
+    if (*parsed.ack_command) {
+        return run_ack(context, parsed.ack);
+    }
+    return run_poll(context, parsed.poll);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments) {
+    platform::use_binary_standard_streams();
+    try {
+        invocation context{
+            .arguments = arguments,
+            .switches = read_switches(),
+            .homes = resolve_homes(),
+            .newer_murl = std::nullopt,
+        };
+        context.newer_murl = find_newer_murl(context.homes);
+        if (context.newer_murl && !context.switches.trampoline_guard &&
+            !context.switches.under_wrapper) {
+            forward_at_start_up(*context.newer_murl, arguments);
+        }
+
+        CLI::App app("Vozazud murl messaging", "murl");
+        parsed_command_line parsed;
+        define_commands(app, parsed);
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        if (argv.empty()) {
+            argv.push_back("murl");
+        }
+        try {
+            app.parse(static_cast<int>(argv.size()), argv.data());
+        } catch (const CLI::CallForHelp& request) {
+            return app.exit(request);
+        } catch (const CLI::CallForAllHelp& request) {
+            return app.exit(request);
+        } catch (const CLI::CallForVersion& request) {
+            return app.exit(request);
+        } catch (const CLI::ParseError& error) {
+            std::cerr << "murl: command line: " << error.what()
+                      << "\nRun 'murl --help' for the commands and their options.\n";
+            return exit_code::usage;
+        }
+        return dispatch(parsed, context);
+    } catch (const failure& error) {
+        return report(error, std::cerr);
+    } catch (const std::exception& error) {
+        return report(failure("internal error", error.what()), std::cerr);
+    }
+}
+
+}  // namespace murl

@@ -1,0 +1,141 @@
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "murl/agent_id.h"
+#include "murl/commands.h"
+#include "murl/exit_codes.h"
+#include "murl/failure.h"
+#include "murl/handoff_steps.h"
+#include "murl/inbox.h"
+#include "murl/registration_store.h"
+#include "murl/utf8_path.h"
+
+namespace murl {
+namespace {
+
+// How often a waiting listener looks into its inbox.
+constexpr auto inbox_check_interval = std::chrono::milliseconds(100);
+
+void validate(const poll_options& options) {
+    require_valid_agent_id(options.id);
+    if (options.mode != "listen") {
+        throw usage_error("poll " + options.id + ": unknown mode '" + options.mode + "'",
+                          "expected 'listen'");
+    }
+    if (options.pulse_seconds < 1 || options.pulse_seconds > max_pulse_seconds) {
+        throw usage_error("--pulse-interval " + std::to_string(options.pulse_seconds),
+                          "expected whole seconds from 1 to " + std::to_string(max_pulse_seconds));
+    }
+}
+
+// Holds the registration for as long as the listener runs.
+class registration_hold {
+public:
+    registration_hold(const registration_store& store, std::string id)
+        : store_(store), id_(std::move(id)) {}
+    registration_hold(const registration_hold&) = delete;
+    registration_hold& operator=(const registration_hold&) = delete;
+
+    ~registration_hold() {
+        try {
+            store_.release(id_);
+        } catch (const failure& error) {
+            report(error, std::cerr);
+        } catch (...) {
+            // Nothing more can be said on the way out; the next listener
+            // treats the leftover registration as stale.
+        }
+    }
+
+private:
+    const registration_store& store_;
+    std::string id_;
+};
+
+void print(const std::vector<message>& messages) {
+    for (const message& m : messages) {
+        std::cout << "MESSAGE:" << m.name << " bytes=" << m.text.size() << '\n' << m.text << '\n';
+    }
+    std::cout.flush();
+}
+
+// Waits up to `pulse` for messages; returns them as soon as there are any,
+// or nothing once the pulse has passed.
+std::vector<message> wait_for_messages(const inbox& box, std::chrono::seconds pulse) {
+    const auto deadline = std::chrono::steady_clock::now() + pulse;
+    for (;;) {
+        auto messages = box.read_all();
+        if (!messages.empty()) {
+            return messages;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return {};
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(inbox_check_interval, deadline - now));
+    }
+}
+
+// Hands the listener over to `newer`: deferring to the wrapper, or relaying.
+// No result when the relay could not start and this murl listens on.
+std::optional<int> hand_off(const invocation& context, const poll_options& options,
+                            const std::filesystem::path& newer) {
+    if (context.switches.under_wrapper) {
+        return defer_to_wrapper(options.id, newer);
+    }
+    return relay_to_newer(options.id, newer, context.arguments);
+}
+
+}  // namespace
+
+int run_poll(const invocation& context, const poll_options& options) {
+    validate(options);
+    if (context.newer_murl && context.switches.under_wrapper) {
+        return defer_to_wrapper(options.id, *context.newer_murl);
+    }
+
+    const registration_store store(context.homes.require_data_root());
+    const auto claim =
+        store.claim(options.id, listener_info_for(options.id), context.switches.handoff_child);
+    if (claim.running_listener) {
+        std::cerr << "murl: DUPLICATE:" << options.id << ": a listener for " << options.id
+                  << " is already running (pid " << *claim.running_listener << ")\n";
+        return exit_code::failure;
+    }
+    const registration_hold hold(store, options.id);
+    const inbox box(store.registration_dir(options.id));
+
+    if (options.setup) {
+        const auto held = store.lock(options.id);
+        if (const auto folder = box.archive_all()) {
+            std::cerr << "poll " << options.id << ": earlier messages moved to "
+                      << utf8_from_path(*folder) << '\n';
+        }
+    }
+    if (context.newer_murl) {
+        if (const auto code = hand_off(context, options, *context.newer_murl)) {
+            return *code;
+        }
+    }
+
+    const auto messages = wait_for_messages(box, std::chrono::seconds(options.pulse_seconds));
+    if (!messages.empty()) {
+        print(messages);
+        return exit_code::ok;
+    }
+    // A newer murl may have been installed while this one waited.
+    if (const auto newer = find_newer_murl(context.homes)) {
+        if (const auto code = hand_off(context, options, *newer)) {
+            return *code;
+        }
+    }
+    if (options.psyche) {
+        std::cout << "PULSE_TRIGGER\n";
+        return exit_code::ok;
+    }
+    return exit_code::pulse_elapsed;
+}
+
+}  // namespace murl

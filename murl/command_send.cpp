@@ -1,0 +1,43 @@
+#include <iostream>
+
+#include "murl/agent_id.h"
+#include "murl/commands.h"
+#include "murl/exit_codes.h"
+#include "murl/failure.h"
+#include "murl/inbox.h"
+#include "murl/registration_store.h"
+#include "platform/standard_streams.h"
+
+namespace murl {
+namespace {
+
+std::string message_text(const send_options& options) {
+    if (!options.words) {
+        std::error_code error;
+        std::string text = platform::read_standard_input(error);
+        if (error) {
+            throw failure("reading the message from standard input", error);
+        }
+        return text;
+    }
+    std::string text;
+    for (const std::string& word : *options.words) {
+        if (&word != &options.words->front()) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
+}
+
+}  // namespace
+
+int run_send(const invocation& context, const send_options& options) {
+    require_valid_agent_id(options.id);
+    const std::string text = message_text(options);
+    const registration_store store(context.homes.require_data_root());
+    std::cout << inbox(store.registration_dir(options.id)).deposit(text) << '\n';
+    return exit_code::ok;
+}
+
+}  // namespace murl

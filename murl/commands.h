@@ -1,0 +1,72 @@
+// murl's commands, one file each. Each takes what the start-up found and its
+// own options, writes its output, and returns the exit code; failures are
+// thrown as murl::failure (murl/failure.h).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "murl/homes.h"
+#include "murl/switches.h"
+
+namespace murl {
+
+// What every command may need, gathered once at start-up.
+struct invocation {
+    std::vector<std::string> arguments;  // the command line, program name first
+    murl::switches switches;
+    murl::homes homes;
+    std::optional<std::filesystem::path> newer_murl;  // murl::find_newer_murl
+};
+
+// `murl list`: one line per registration on standard output, in byte order
+// of the agent ids,
+//   <id> state=<state> pid=<pid> alive=<yes|no> messages=<n>
+// or `<id> state=none messages=<n>` for one without a descriptor (messages
+// sent to an agent that never listened); "No murls." on standard error when
+// there is none.
+int run_list(const invocation& context);
+
+// `murl whoami`: the agent id in use, the host's `last_used` entry of
+// `.claude/LIVE_AGENT_IDS.json`, on standard output; exit code 1 when the host
+// names none.
+int run_whoami(const invocation& context);
+
+struct send_options {
+    std::string id;
+    // Joined with blanks into the message text; no words: standard input.
+    std::optional<std::vector<std::string>> words;
+};
+
+// `murl send <id> [<text>...]`: puts a message into the agent's inbox and
+// prints its name.
+int run_send(const invocation& context, const send_options& options);
+
+struct ack_options {
+    std::string id;
+    std::vector<std::string> messages;
+};
+
+// `murl ack <id> <message>...`: removes the messages; exit code 1 when one of
+// them is not there (the others are removed all the same).
+int run_ack(const invocation& context, const ack_options& options);
+
+inline constexpr int default_pulse_seconds = 30;
+inline constexpr int max_pulse_seconds = 3600;
+
+struct poll_options {
+    std::string id;
+    std::string mode;  // "listen"
+    bool psyche = false;
+    int pulse_seconds = default_pulse_seconds;
+    bool setup = false;
+};
+
+// `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup]`: listens
+// for `id` for at most one pulse; see the command's help (poll_help in
+// cli.cpp) for the whole behaviour.
+int run_poll(const invocation& context, const poll_options& options);
+
+}  // namespace murl

@@ -1,0 +1,96 @@
+#include "murl/file_io.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "murl/failure.h"
+#include "murl/utf8_path.h"
+#include "platform/current_process.h"
+
+namespace murl {
+namespace {
+
+std::string describe(const std::filesystem::path& path) {
+    return utf8_from_path(path);
+}
+
+// The reason an fstream operation failed: the C library's errno is the only
+// trace it leaves.
+std::error_code last_stream_error() {
+    const int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category())
+                     : std::make_error_code(std::errc::io_error);
+}
+
+}  // namespace
+
+std::optional<std::string> read_file_if_present(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw failure("reading " + describe(path), error);
+        }
+        return std::nullopt;
+    }
+    return read_file(path);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw failure("reading " + describe(path), last_stream_error());
+    }
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw failure("reading " + describe(path), last_stream_error());
+    }
+    return content;
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    // Hidden, and unique to this process, so that concurrent writers and
+    // readers of the directory's visible files never meet it.
+    const auto temporary = path.parent_path() /
+                           path_from_utf8("." + utf8_from_path(path.filename()) + "." +
+                                          std::to_string(platform::current_process_id()) + ".tmp");
+    {
+        errno = 0;
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            const auto error = last_stream_error();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw failure("writing " + describe(temporary), error);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw failure("writing " + describe(path), error);
+    }
+}
+
+void ensure_directories(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        throw failure("creating " + describe(dir), error);
+    }
+}
+
+void remove_file(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error) {
+        throw failure("removing " + describe(path), error);
+    }
+}
+
+}  // namespace murl

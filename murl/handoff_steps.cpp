@@ -1,0 +1,95 @@
+#include "murl/handoff_steps.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "handoff/pending_install.h"
+#include "murl/exit_codes.h"
+#include "murl/failure.h"
+#include "murl/file_io.h"
+#include "murl/switches.h"
+#include "murl/utf8_path.h"
+#include "platform/current_executable.h"
+#include "platform/handover.h"
+#include "platform/process.h"
+
+namespace murl {
+namespace {
+
+std::vector<std::string> without_program_name(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return {};
+    }
+    return std::vector<std::string>(arguments.begin() + 1, arguments.end());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_newer_murl(const homes& homes) {
+    const auto manifest = homes.plugin_manifest();
+    if (!manifest) {
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    try {
+        text = read_file_if_present(*manifest);
+    } catch (const failure&) {
+        // An unreadable manifest offers no newer murl, like a missing one.
+    }
+    if (!text) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const auto self = platform::current_executable(error);
+    if (error) {
+        return std::nullopt;
+    }
+    return handoff::find_pending_install(*text, self, platform::executable_file_name("murl"));
+}
+
+void forward_at_start_up(const std::filesystem::path& newer,
+                         const std::vector<std::string>& arguments) {
+    std::cerr << "HANDOFF: trampoline -> " << utf8_from_path(newer) << '\n' << std::flush;
+    const platform::process_spec spec{
+        .program = newer,
+        .arguments = without_program_name(arguments),
+        .environment = {{std::string(trampoline_guard_variable), "1"}},
+    };
+    const platform::handover_failure failed = platform::hand_over(spec);
+    std::cerr << "murl: trampoline " << failed.step << " failed: " << failed.error.message()
+              << "; running this murl instead\n"
+              << std::flush;
+}
+
+int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) {
+    std::cerr << "HANDOFF_DEFER:" << id << " newer=" << utf8_from_path(newer) << '\n' << std::flush;
+    return exit_code::handoff_deferred;
+}
+
+std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments) {
+    auto child_arguments = without_program_name(arguments);
+    std::erase(child_arguments, "--setup");
+    return child_arguments;
+}
+
+std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
+                                  const std::vector<std::string>& arguments) {
+    std::cerr << "HANDOFF:" << id << " target=" << utf8_from_path(newer) << '\n' << std::flush;
+    const platform::process_spec spec{
+        .program = newer,
+        .arguments = handoff_child_arguments(arguments),
+        .environment = {{std::string(handoff_child_variable), "1"}},
+    };
+    std::cout.flush();
+    std::error_code error;
+    const platform::exit_code code = platform::run_inheriting(spec, error);
+    if (error) {
+        std::cerr << "murl: handing " << id << " over to " << utf8_from_path(newer)
+                  << " failed: " << error.message() << "; listening here instead\n"
+                  << std::flush;
+        return std::nullopt;
+    }
+    return code;
+}
+
+}  // namespace murl

@@ -1,0 +1,58 @@
+// The three ways murl hands control to a newer murl installed through the
+// host's plugin, and the lookup that finds one.
+//
+//   const auto newer = murl::find_newer_murl(homes);
+//   if (newer && !switches.trampoline_guard && !switches.under_wrapper) {
+//       murl::forward_at_start_up(*newer, args);
+//   }
+//
+// 1. At start-up (before the command line is parsed), unless guarded or under
+//    a wrapper: forward the whole command line to the newer binary, announced
+//    on standard error as
+//    "HANDOFF: trampoline -> <path>". The forwarded run gets
+//    TREL_TRAMPOLINE_GUARD=1 so it cannot forward again.
+// 2. In `poll`, under a wrapper: defer, "HANDOFF_DEFER:<id> newer=<path>",
+//    and leave the switch to the wrapper (exit code 2).
+// 3. In `poll`, otherwise (the start-up forward was guarded, or the newer
+//    murl appeared while this one waited): relay,
+//    "HANDOFF:<id> target=<path>", running the newer binary as a handoff
+//    child (MURL_HANDOFF_CHILD=1) with the same arguments minus --setup.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "murl/homes.h"
+
+namespace murl {
+
+// The newer murl, when the host's plugin manifest names an install directory
+// holding a murl executable that is not the running one
+// (handoff::find_pending_install). No result, silently, when there is no home,
+// no readable manifest, or the running executable cannot be found.
+std::optional<std::filesystem::path> find_newer_murl(const homes& homes);
+
+// Announces and performs the start-up forward of `arguments` (program name
+// first; it is replaced by `newer`). Does not return when the forward
+// happens; when it fails, reports "murl: trampoline <step> failed: <why>" and
+// returns, and the caller runs the command itself.
+void forward_at_start_up(const std::filesystem::path& newer,
+                         const std::vector<std::string>& arguments);
+
+// Writes the defer tag for `id` and returns exit code 2.
+int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
+
+// The arguments a relayed listener passes on: `arguments` without the program
+// name and without every "--setup" (which would wipe the inbox handed over).
+std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments);
+
+// Announces the relay, runs `newer` with handoff_child_arguments(arguments),
+// with MURL_HANDOFF_CHILD=1 and this process's standard handles, and returns
+// its exit code. When it cannot be
+// started, reports why and returns no result: the caller listens itself.
+std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
+                                  const std::vector<std::string>& arguments);
+
+}  // namespace murl

@@ -1,0 +1,107 @@
+#include "murl/inbox.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "murl/failure.h"
+#include "murl/file_io.h"
+#include "murl/utc_time.h"
+#include "murl/utf8_path.h"
+#include "platform/current_process.h"
+
+namespace murl {
+namespace {
+
+constexpr std::size_t max_message_name_length = 255;
+
+}  // namespace
+
+bool is_valid_message_name(std::string_view name) noexcept {
+    if (name.empty() || name.size() > max_message_name_length || name.front() == '.') {
+        return false;
+    }
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+inbox::inbox(const std::filesystem::path& registration_dir)
+    : registration_dir_(registration_dir), dir_(registration_dir / "inbox") {}
+
+std::vector<std::string> inbox::message_names() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(dir_, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return names;
+    }
+    if (error) {
+        throw failure("reading " + utf8_from_path(dir_), error);
+    }
+    for (const auto& entry : entries) {
+        std::string name = utf8_from_path(entry.path().filename());
+        if (!name.starts_with('.') && entry.is_regular_file(error)) {
+            names.push_back(std::move(name));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<message> inbox::read_all() const {
+    std::vector<message> messages;
+    for (std::string& name : message_names()) {
+        auto text = read_file_if_present(dir_ / path_from_utf8(name));
+        if (text) {
+            messages.push_back(message{std::move(name), std::move(*text)});
+        }
+    }
+    return messages;
+}
+
+std::string inbox::deposit(std::string_view text) const {
+    ensure_directories(dir_);
+    // The counter keeps names apart when one process deposits twice within
+    // the clock's resolution.
+    static std::atomic<unsigned> counter = 0;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    char name[80];
+    std::snprintf(name, sizeof name, "%020lld-%lu-%u.msg", static_cast<long long>(nanoseconds),
+                  static_cast<unsigned long>(platform::current_process_id()), counter++);
+    write_file_atomically(dir_ / name, text);
+    return name;
+}
+
+bool inbox::acknowledge(std::string_view name) const {
+    const auto path = dir_ / path_from_utf8(name);
+    std::error_code error;
+    const bool removed = std::filesystem::remove(path, error);
+    if (error) {
+        throw failure("removing " + utf8_from_path(path), error);
+    }
+    return removed;
+}
+
+std::optional<std::filesystem::path> inbox::archive_all() const {
+    const auto names = message_names();
+    if (names.empty()) {
+        return std::nullopt;
+    }
+    const auto folder =
+        registration_dir_ / "archive" /
+        path_from_utf8(compact_utc_now() + "-" + std::to_string(platform::current_process_id()));
+    ensure_directories(folder);
+    for (const std::string& name : names) {
+        const auto from = dir_ / path_from_utf8(name);
+        std::error_code error;
+        std::filesystem::rename(from, folder / path_from_utf8(name), error);
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw failure("archiving " + utf8_from_path(from), error);
+        }
+    }
+    return folder;
+}
+
+}  // namespace murl

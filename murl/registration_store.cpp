@@ -1,0 +1,173 @@
+#include "murl/registration_store.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "murl/agent_id.h"
+#include "murl/failure.h"
+#include "murl/file_io.h"
+#include "murl/utc_time.h"
+#include "murl/utf8_path.h"
+#include "platform/current_process.h"
+#include "platform/environment.h"
+
+namespace murl {
+namespace {
+
+constexpr const char* info_file = "info.json";
+constexpr const char* ready_file = "ready";
+constexpr const char* lock_file = ".lock";
+
+}  // namespace
+
+listener_info listener_info_for(const std::string& id) {
+    return listener_info{
+        .murl_id = id,
+        .started = utc_now(),
+        .mode = "listen",
+        .pid = platform::current_process_id(),
+        .session_id = platform::environment_value("MURL_SESSION_ID").value_or(""),
+        .state = "listener",
+    };
+}
+
+std::string to_info_json(const listener_info& info) {
+    const nlohmann::ordered_json doc = {
+        {"murl_id", info.murl_id}, {"started", info.started},       {"mode", info.mode},
+        {"pid", info.pid},         {"session_id", info.session_id}, {"state", info.state},
+    };
+    // Invalid UTF-8 is replaced rather than thrown on: the descriptor must be
+    // written whatever the session id holds.
+    return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
+    try {
+        const auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (!doc.is_object()) {
+            return std::nullopt;
+        }
+        const auto text_member = [&](const char* key) -> std::optional<std::string> {
+            const auto found = doc.find(key);
+            if (found == doc.end() || !found->is_string()) {
+                return std::nullopt;
+            }
+            return found->get<std::string>();
+        };
+        const auto pid = doc.find("pid");
+        if (pid == doc.end() || !pid->is_number_unsigned() ||
+            pid->get<std::uint64_t>() > std::numeric_limits<platform::process_id>::max()) {
+            return std::nullopt;
+        }
+        auto murl_id = text_member("murl_id");
+        auto started = text_member("started");
+        auto mode = text_member("mode");
+        auto session_id = text_member("session_id");
+        auto state = text_member("state");
+        if (!murl_id || !started || !mode || !session_id || !state) {
+            return std::nullopt;
+        }
+        return listener_info{
+            .murl_id = std::move(*murl_id),
+            .started = std::move(*started),
+            .mode = std::move(*mode),
+            .pid = pid->get<platform::process_id>(),
+            .session_id = std::move(*session_id),
+            .state = std::move(*state),
+        };
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+registration_store::registration_store(std::filesystem::path data_root)
+    : murlery_(std::move(data_root) / "murlery") {}
+
+std::filesystem::path registration_store::registration_dir(const std::string& id) const {
+    return murlery_ / path_from_utf8(id);
+}
+
+std::vector<std::string> registration_store::agent_ids() const {
+    std::vector<std::string> ids;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(murlery_, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return ids;
+    }
+    if (error) {
+        throw failure("reading " + utf8_from_path(murlery_), error);
+    }
+    for (const auto& entry : entries) {
+        const std::string name = utf8_from_path(entry.path().filename());
+        if (is_valid_agent_id(name) && entry.is_directory(error)) {
+            ids.push_back(name);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<platform::process_id> registration_store::running_listener(
+    const std::string& id) const {
+    const auto dir = registration_dir(id);
+    std::error_code error;
+    if (!std::filesystem::exists(dir / ready_file, error)) {
+        return std::nullopt;
+    }
+    const auto text = read_file_if_present(dir / info_file);
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto info = parse_info_json(*text);
+    if (!info || info->pid == platform::current_process_id() ||
+        !platform::is_process_alive(info->pid)) {
+        return std::nullopt;
+    }
+    return info->pid;
+}
+
+platform::file_lock registration_store::lock(const std::string& id) const {
+    const auto dir = registration_dir(id);
+    ensure_directories(dir / "inbox");
+    std::error_code error;
+    auto lock = platform::file_lock::acquire(dir / lock_file, error);
+    if (!lock) {
+        throw failure("locking " + utf8_from_path(dir / lock_file), error);
+    }
+    return std::move(*lock);
+}
+
+registration_store::claim_result registration_store::claim(const std::string& id,
+                                                           const listener_info& info,
+                                                           bool bypass_duplicate_check) const {
+    const auto held = lock(id);
+    if (!bypass_duplicate_check) {
+        if (auto running = running_listener(id)) {
+            return claim_result{.running_listener = running};
+        }
+    }
+    const auto dir = registration_dir(id);
+    write_file_atomically(dir / info_file, to_info_json(info));
+    write_file_atomically(dir / ready_file, "");
+    return {};
+}
+
+void registration_store::release(const std::string& id) const {
+    const auto held = lock(id);
+    const auto dir = registration_dir(id);
+    const auto text = read_file_if_present(dir / info_file);
+    if (!text) {
+        return;
+    }
+    auto info = parse_info_json(*text);
+    if (!info || info->pid != platform::current_process_id()) {
+        return;
+    }
+    remove_file(dir / ready_file);
+    info->state = "stopped";
+    write_file_atomically(dir / info_file, to_info_json(*info));
+}
+
+}  // namespace murl

@@ -1,0 +1,29 @@
+// The on-off environment variables that steer murl's handoff behaviour.
+#pragma once
+
+#include <string_view>
+
+namespace murl {
+
+// Names of the switches.
+inline constexpr std::string_view trampoline_guard_variable = "TREL_TRAMPOLINE_GUARD";
+inline constexpr std::string_view handoff_child_variable = "MURL_HANDOFF_CHILD";
+inline constexpr std::string_view under_wrapper_variable = "MURL_UNDER_WRAPPER";
+
+struct switches {
+    // Never hand over to a newer murl at start-up. Set on the process a
+    // start-up handoff starts, so that it cannot hand over again.
+    bool trampoline_guard = false;
+    // This process was started by a listener handing its agent id over: the
+    // registration it finds is its parent's, not a duplicate.
+    bool handoff_child = false;
+    // A wrapper supervises this process and switches to a newer murl itself:
+    // no start-up handoff, and `poll` defers instead of relaying.
+    bool under_wrapper = false;
+};
+
+// Reads the switches from the environment. A switch is on when its variable
+// is set to "1", and off for any other value.
+switches read_switches();
+
+}  // namespace murl
