@@ -1,0 +1,207 @@
+// Handing over to a newer murl installed through the host's plugin: at
+// start-up, in poll by relay, and in poll under a wrapper by deferring.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "murl/handoff_steps.h"
+#include "sandbox.h"
+
+namespace {
+
+using murl_tests::murl_in;
+using murl_tests::sandbox;
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(murl_start_up, forwards_the_command_line_to_a_newer_murl) {
+    const sandbox home;
+    const auto newer = home.install_newer_murl();
+    const auto out = murl_in(home).args({"list"}).run();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> " + newer.string()))
+        << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << "the newer murl ran the command";
+    EXPECT_FALSE(contains(out.standard_error, "failed")) << out.standard_error;
+}
+
+TEST(murl_start_up, the_forwarded_run_does_not_forward_again) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out = murl_in(home).args({"list"}).run();
+    const auto first = out.standard_error.find("HANDOFF: trampoline");
+    ASSERT_NE(first, std::string::npos) << out.standard_error;
+    EXPECT_EQ(out.standard_error.find("HANDOFF: trampoline", first + 1), std::string::npos)
+        << out.standard_error;
+}
+
+TEST(murl_start_up, the_guard_keeps_murl_from_forwarding_and_from_saying_so) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out = murl_in(home).env("TREL_TRAMPOLINE_GUARD", "1").args({"--help"}).run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_TRUE(contains(out.standard_output, "Vozazud murl messaging"));
+    EXPECT_FALSE(contains(out.standard_output + out.standard_error, "trampoline"))
+        << out.standard_error;
+}
+
+TEST(murl_start_up, a_manifest_naming_this_murl_offers_no_newer_one) {
+    const sandbox home;
+    std::string escaped;
+    for (const char c : murl_tests::built_murl().parent_path().string()) {
+        escaped += c;
+        if (c == '\\') {
+            escaped += c;
+        }
+    }
+    home.write(".claude/plugins/installed_plugins.json",
+               R"({"version":2,"plugins":{"trel@quarn":[{"installPath":")" + escaped + R"("}]}})");
+    const auto out = murl_in(home).args({"list"}).run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
+}
+
+TEST(murl_start_up, a_manifest_that_is_not_json_offers_no_newer_one) {
+    const sandbox home;
+    home.write(".claude/plugins/installed_plugins.json", "NOT JSON");
+    const auto out = murl_in(home).args({"list"}).run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
+    EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
+}
+
+TEST(murl_poll, under_a_wrapper_defers_to_it_with_2) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out =
+        murl_in(home)
+            .env("MURL_UNDER_WRAPPER", "1")
+            .env("TREL_TRAMPOLINE_GUARD", "1")
+            .args({"poll", "under-wrap-defer-test", "listen", "--psyche", "--pulse-interval", "1"})
+            .run();
+    EXPECT_EQ(out.code, 2) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF_DEFER:under-wrap-defer-test"))
+        << out.standard_error;
+    EXPECT_FALSE(contains(out.standard_error, "HANDOFF:under-wrap-defer-test target="))
+        << out.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(home.registration("under-wrap-defer-test") / "ready"));
+}
+
+TEST(murl_poll, under_a_wrapper_without_a_newer_murl_polls_as_usual) {
+    const sandbox home;
+    const auto out = murl_in(home)
+                         .env("MURL_UNDER_WRAPPER", "1")
+                         .args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"})
+                         .run();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n");
+    EXPECT_FALSE(contains(out.standard_error, "HANDOFF_DEFER:")) << out.standard_error;
+}
+
+TEST(murl_poll, relays_to_a_newer_murl_that_listens_in_its_place) {
+    const sandbox home;
+    const auto newer = home.install_newer_murl();
+    const auto out = murl_in(home)
+                         .env("TREL_TRAMPOLINE_GUARD", "1")
+                         .args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"})
+                         .run();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF:bob target=" + newer.string()))
+        << out.standard_error;
+    EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n") << "the newer murl listened once";
+    EXPECT_FALSE(contains(out.standard_error, "DUPLICATE:")) << out.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(home.registration("bob") / "ready"));
+}
+
+TEST(murl_start_up, under_a_wrapper_murl_does_not_forward) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out = murl_in(home).env("MURL_UNDER_WRAPPER", "1").args({"list"}).run();
+    EXPECT_EQ(out.code, 0);
+    EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
+}
+
+class forwarded_argument : public testing::TestWithParam<std::string> {};
+
+// `send` stores its one text argument byte for byte, so the message shows
+// exactly what argument the newer murl received.
+TEST_P(forwarded_argument, reaches_the_newer_murl_unchanged) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out = murl_in(home).args({"send", "bob", GetParam()}).run();
+    ASSERT_EQ(out.code, 0) << out.standard_error;
+    ASSERT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
+    const auto inbox = home.registration("bob") / "inbox";
+    const auto message = std::filesystem::directory_iterator(inbox)->path();
+    EXPECT_EQ(murl_tests::read_file(message), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(murl, forwarded_argument,
+                         testing::Values("plain", "two words", "", " ", "quote\"inside",
+                                         "\"quoted\"", "trailing backslash\\",
+                                         "backslashes\\\\\"quote", "tab\tand\nline",
+                                         "non-ASCII \xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xAC"));
+
+TEST(murl_start_up, a_newer_murl_that_cannot_start_leaves_the_command_to_this_one) {
+    const sandbox home;
+    const auto copy = home.install_newer_murl();
+    // Not a program, and not executable: the handover fails at once.
+    std::filesystem::remove(copy);
+    home.write(copy.lexically_relative(home.path()), "not a program");
+    const auto out = murl_in(home).args({"list"}).run();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "trampoline exec failed: ") ||
+                contains(out.standard_error, "trampoline spawn failed: "))
+        << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
+}
+
+struct odd_manifest {
+    const char* name;
+    std::string text;
+};
+
+class odd_manifest_passes_through : public testing::TestWithParam<odd_manifest> {};
+
+TEST_P(odd_manifest_passes_through, and_murl_runs_the_command_itself) {
+    const sandbox home;
+    home.install_newer_murl();  // a newer murl is there, but the manifest cannot name it
+    home.write(".claude/plugins/installed_plugins.json", GetParam().text);
+    const auto out = murl_in(home).args({"list"}).run();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
+    EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
+    EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
+}
+
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, odd_manifest_passes_through,
+    testing::Values(
+        odd_manifest{"empty", ""}, odd_manifest{"blank", " \n\t"},
+        odd_manifest{"huge", R"({"pad":")" + std::string(16 << 20, 'x') + R"(","plugins":{}})"},
+        odd_manifest{"not_utf8",
+                     "{\"plugins\":{\"trel@quarn\":[{\"installPath\":\"/tmp/\xFF\xFE\"}]}}"},
+        odd_manifest{"deeply_nested", R"({"plugins":{"trel@quarn":)" + nested(100000) + "}}"},
+        odd_manifest{"trailing_garbage",
+                     R"({"plugins":{"trel@quarn":[{"installPath":"/tmp"}]}} x)"},
+        odd_manifest{"install_path_relative",
+                     R"({"plugins":{"trel@quarn":[{"installPath":"install"}]}})"}),
+    [](const testing::TestParamInfo<odd_manifest>& row) { return row.param.name; });
+
+TEST(handoff_child_arguments, are_the_listener_arguments_without_program_name_and_setup) {
+    EXPECT_EQ(murl::handoff_child_arguments(
+                  {"murl", "poll", "bob", "listen", "--setup", "--pulse-interval", "2", "--setup"}),
+              (std::vector<std::string>{"poll", "bob", "listen", "--pulse-interval", "2"}));
+    EXPECT_TRUE(murl::handoff_child_arguments({}).empty());
+}
+
+}  // namespace

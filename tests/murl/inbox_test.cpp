@@ -1,0 +1,109 @@
+#include "murl/inbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sandbox.h"
+
+namespace {
+
+std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
+    std::vector<std::string> names;
+    for (const auto& m : messages) {
+        names.push_back(m.name);
+    }
+    return names;
+}
+
+TEST(inbox, a_missing_inbox_holds_no_messages) {
+    const murl_tests::sandbox home;
+    EXPECT_TRUE(murl::inbox(home.registration("bob")).read_all().empty());
+}
+
+TEST(inbox, every_visible_regular_file_is_a_message_in_byte_order) {
+    const murl_tests::sandbox home;
+    const auto dir = home.registration("bob") / "inbox";
+    home.write(dir / "foo.msg", "hello from foo");
+    home.write(dir / "bar.msg", "hello from bar");
+    home.write(dir / "note", "no suffix needed");
+    home.write(dir / ".tmp-half-written", "hidden");
+    std::filesystem::create_directories(dir / "a-directory");
+    const auto messages = murl::inbox(home.registration("bob")).read_all();
+    EXPECT_EQ(names_of(messages), (std::vector<std::string>{"bar.msg", "foo.msg", "note"}));
+    EXPECT_EQ(messages[0].text, "hello from bar");
+}
+
+TEST(inbox, reading_leaves_every_message_in_place) {
+    const murl_tests::sandbox home;
+    const murl::inbox box(home.registration("bob"));
+    box.deposit("one");
+    EXPECT_EQ(box.read_all().size(), 1u);
+    EXPECT_EQ(box.read_all().size(), 1u);
+}
+
+TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
+    const murl_tests::sandbox home;
+    const murl::inbox box(home.registration("bob"));
+    const std::string binary("line\r\nnul\0end", 13);
+    std::vector<std::string> sent;
+    for (const std::string& text : {std::string("first"), binary, std::string()}) {
+        sent.push_back(box.deposit(text));
+    }
+    EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+    const auto messages = box.read_all();
+    ASSERT_EQ(names_of(messages), sent);
+    EXPECT_EQ(messages[0].text, "first");
+    EXPECT_EQ(messages[1].text, binary);
+    EXPECT_EQ(messages[2].text, "");
+}
+
+TEST(inbox, acknowledging_removes_just_that_message) {
+    const murl_tests::sandbox home;
+    const murl::inbox box(home.registration("bob"));
+    const auto first = box.deposit("one");
+    const auto second = box.deposit("two");
+    EXPECT_TRUE(box.acknowledge(first));
+    EXPECT_FALSE(box.acknowledge(first));
+    EXPECT_EQ(box.message_names(), std::vector<std::string>{second});
+}
+
+TEST(inbox, archiving_moves_every_message_aside_intact) {
+    const murl_tests::sandbox home;
+    const murl::inbox box(home.registration("bob"));
+    const auto name = box.deposit("keep me");
+    const auto folder = box.archive_all();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_TRUE(box.message_names().empty());
+    EXPECT_EQ(folder->parent_path(), home.registration("bob") / "archive");
+    EXPECT_EQ(murl_tests::read_file(*folder / name), "keep me");
+    EXPECT_FALSE(box.archive_all()) << "nothing to archive makes no folder";
+}
+
+struct message_name_row {
+    const char* rule;
+    std::string name;
+    bool valid;
+};
+
+class message_name_rules : public testing::TestWithParam<message_name_row> {};
+
+TEST_P(message_name_rules, decide_validity) {
+    EXPECT_EQ(murl::is_valid_message_name(GetParam().name), GetParam().valid) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, message_name_rules,
+    testing::Values(message_name_row{"murl_name", "01776556800000000000-42-0.msg", true},
+                    message_name_row{"any_plain_name", "foo.msg", true},
+                    message_name_row{"empty", "", false},
+                    message_name_row{"hidden", ".lock", false},
+                    message_name_row{"parent", "..", false},
+                    message_name_row{"slash", "../info.json", false},
+                    message_name_row{"backslash", "..\\info.json", false},
+                    message_name_row{"stream", "a.msg:secret", false},
+                    message_name_row{"nul", std::string("a\0b", 3), false},
+                    message_name_row{"too_long", std::string(256, 'a'), false}),
+    [](const testing::TestParamInfo<message_name_row>& row) { return row.param.rule; });
+
+}  // namespace

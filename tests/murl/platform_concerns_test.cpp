@@ -1,0 +1,89 @@
+// The platform concerns murl brought into the platform layer: file locks,
+// process liveness, the running executable, the environment.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/current_executable.h"
+#include "platform/current_process.h"
+#include "platform/environment.h"
+#include "platform/file_lock.h"
+#include "platform/process_liveness.h"
+#include "sandbox.h"
+
+namespace {
+
+TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
+    const murl_tests::sandbox dir;
+    const auto path = dir.path() / ".lock";
+    std::error_code error;
+    auto first = platform::file_lock::acquire(path, error);
+    ASSERT_TRUE(first) << error.message();
+
+    std::atomic<bool> second_holds = false;
+    std::thread contender([&] {
+        std::error_code contender_error;
+        auto second = platform::file_lock::acquire(path, contender_error);
+        second_holds = second.has_value();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second_holds) << "the lock let a second holder in";
+    first.reset();
+    contender.join();
+    EXPECT_TRUE(second_holds);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the lock file stays after release";
+}
+
+TEST(file_lock, fails_with_the_reason_when_the_directory_is_missing) {
+    const murl_tests::sandbox dir;
+    std::error_code error;
+    EXPECT_FALSE(platform::file_lock::acquire(dir.path() / "missing" / ".lock", error));
+    EXPECT_TRUE(error);
+}
+
+TEST(file_lock, moves_ownership) {
+    const murl_tests::sandbox dir;
+    std::error_code error;
+    auto lock = platform::file_lock::acquire(dir.path() / ".lock", error);
+    ASSERT_TRUE(lock);
+    platform::file_lock moved = std::move(*lock);
+    lock.reset();  // the moved-from object releases nothing
+    std::atomic<bool> acquired = false;
+    std::thread contender([&] {
+        std::error_code contender_error;
+        acquired = platform::file_lock::acquire(dir.path() / ".lock", contender_error).has_value();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(acquired);
+    { platform::file_lock released = std::move(moved); }
+    contender.join();
+    EXPECT_TRUE(acquired);
+}
+
+TEST(process_liveness, this_process_is_alive) {
+    EXPECT_TRUE(platform::is_process_alive(platform::current_process_id()));
+}
+
+TEST(process_liveness, ids_no_process_can_have_are_not_alive) {
+    EXPECT_FALSE(platform::is_process_alive(0));
+    EXPECT_FALSE(platform::is_process_alive(0xFFFFFFF1u));
+}
+
+TEST(current_executable, names_this_test_program) {
+    std::error_code error;
+    const auto self = platform::current_executable(error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_TRUE(self.is_absolute()) << self;
+    EXPECT_TRUE(std::filesystem::is_regular_file(self)) << self;
+    EXPECT_EQ(self.filename(), std::filesystem::path(platform::executable_file_name("murl_tests")));
+}
+
+TEST(environment, reads_a_set_variable_and_reports_an_unset_one) {
+    EXPECT_TRUE(platform::environment_value("PATH").has_value());
+    EXPECT_FALSE(platform::environment_value("MURL_TESTS_NEVER_SET_THIS_VARIABLE"));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "murl/registration_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/current_process.h"
+#include "sandbox.h"
+
+namespace {
+
+using murl::listener_info;
+using murl::registration_store;
+
+listener_info sample_info() {
+    return listener_info{
+        .murl_id = "dup-bypass-test",
+        .started = "2026-04-19T00:00:00Z",
+        .mode = "listen",
+        .pid = 4242,
+        .session_id = "test",
+        .state = "listener",
+    };
+}
+
+// A process id that no system hands out (Linux stops at 2^22, Windows ids are
+// multiples of 4).
+constexpr std::uint32_t unused_pid = 0xFFFFFFF1u;
+
+TEST(info_json, is_one_line_with_the_members_in_order) {
+    EXPECT_EQ(murl::to_info_json(sample_info()),
+              R"({"murl_id":"dup-bypass-test","started":"2026-04-19T00:00:00Z","mode":"listen",)"
+              R"("pid":4242,"session_id":"test","state":"listener"})");
+}
+
+TEST(info_json, escapes_what_json_requires) {
+    auto info = sample_info();
+    info.session_id = "quote\" backslash\\ line\n";
+    EXPECT_NE(murl::to_info_json(info).find(R"("session_id":"quote\" backslash\\ line\n")"),
+              std::string::npos);
+}
+
+TEST(info_json, reads_back_what_it_wrote) {
+    const auto info = murl::parse_info_json(murl::to_info_json(sample_info()));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->murl_id, "dup-bypass-test");
+    EXPECT_EQ(info->pid, 4242u);
+    EXPECT_EQ(info->state, "listener");
+}
+
+TEST(info_json, rejects_what_is_no_descriptor) {
+    EXPECT_FALSE(murl::parse_info_json("NOT JSON"));
+    EXPECT_FALSE(murl::parse_info_json("[]"));
+    EXPECT_FALSE(murl::parse_info_json(R"({"murl_id":"a","pid":1})"));
+    EXPECT_FALSE(murl::parse_info_json(
+        R"({"murl_id":"a","started":"","mode":"listen","pid":"1","session_id":"","state":""})"));
+    EXPECT_FALSE(murl::parse_info_json(
+        R"({"murl_id":"a","started":"","mode":"listen","pid":-1,"session_id":"","state":""})"));
+    EXPECT_FALSE(murl::parse_info_json(
+        R"({"murl_id":"a","started":"","mode":"listen","pid":4294967296,"session_id":"","state":""})"));
+}
+
+TEST(listener_info_for, describes_this_process_now) {
+    const auto info = murl::listener_info_for("bob");
+    EXPECT_EQ(info.murl_id, "bob");
+    EXPECT_EQ(info.pid, platform::current_process_id());
+    EXPECT_EQ(info.mode, "listen");
+    EXPECT_EQ(info.state, "listener");
+    ASSERT_EQ(info.started.size(), 20u) << info.started;
+    EXPECT_EQ(info.started[10], 'T');
+    EXPECT_EQ(info.started.back(), 'Z');
+}
+
+TEST(registration_store, lists_no_ids_without_a_murlery) {
+    const murl_tests::sandbox home;
+    EXPECT_TRUE(registration_store(home.data_root()).agent_ids().empty());
+    EXPECT_FALSE(std::filesystem::exists(home.data_root()));
+}
+
+TEST(registration_store, lists_registration_directories_in_byte_order) {
+    const murl_tests::sandbox home;
+    home.write(".trel/murlery/zed/inbox/.keep", "");
+    home.write(".trel/murlery/Alpha/inbox/.keep", "");
+    home.write(".trel/murlery/bob/inbox/.keep", "");
+    home.write(".trel/murlery/a-file", "");
+    home.write(".trel/murlery/.hidden/inbox/.keep", "");
+    EXPECT_EQ(registration_store(home.data_root()).agent_ids(),
+              (std::vector<std::string>{"Alpha", "bob", "zed"}));
+}
+
+TEST(registration_store, a_registration_without_ready_is_no_running_listener) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", platform::current_process_id() + 1);
+    std::filesystem::remove(home.registration("bob") / "ready");
+    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+}
+
+TEST(registration_store, a_registration_of_this_process_is_no_running_listener) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", platform::current_process_id());
+    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+}
+
+TEST(registration_store, a_registration_of_an_ended_process_is_no_running_listener) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", unused_pid);
+    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+}
+
+TEST(registration_store, a_malformed_descriptor_is_no_running_listener) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", unused_pid);
+    home.write(home.registration("bob") / "info.json", "{\"pid\":");
+    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+}
+
+TEST(registration_store, claim_writes_the_descriptor_and_ready) {
+    const murl_tests::sandbox home;
+    const registration_store store(home.data_root());
+    const auto claim = store.claim("bob", sample_info(), false);
+    EXPECT_FALSE(claim.running_listener);
+    const auto dir = home.registration("bob");
+    EXPECT_EQ(murl_tests::read_file(dir / "info.json"), murl::to_info_json(sample_info()));
+    EXPECT_EQ(std::filesystem::file_size(dir / "ready"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "inbox"));
+}
+
+TEST(registration_store, claim_over_a_stale_registration_succeeds) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", unused_pid);
+    const registration_store store(home.data_root());
+    EXPECT_FALSE(store.claim("bob", murl::listener_info_for("bob"), false).running_listener);
+    EXPECT_EQ(
+        murl::parse_info_json(murl_tests::read_file(home.registration("bob") / "info.json"))->pid,
+        platform::current_process_id());
+}
+
+TEST(registration_store, release_keeps_the_registration_but_stops_it_running) {
+    const murl_tests::sandbox home;
+    const registration_store store(home.data_root());
+    store.claim("bob", murl::listener_info_for("bob"), false);
+    home.write(home.registration("bob") / "inbox" / "a.msg", "hi");
+    store.release("bob");
+    const auto dir = home.registration("bob");
+    EXPECT_FALSE(std::filesystem::exists(dir / "ready"));
+    const auto info = murl::parse_info_json(murl_tests::read_file(dir / "info.json"));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->state, "stopped");
+    EXPECT_EQ(info->pid, platform::current_process_id());
+    EXPECT_TRUE(std::filesystem::exists(dir / "inbox" / "a.msg"));
+}
+
+TEST(registration_store, release_leaves_a_registration_taken_over_by_another_process) {
+    const murl_tests::sandbox home;
+    home.seed_listener("bob", unused_pid);
+    registration_store(home.data_root()).release("bob");
+    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "ready"));
+    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "info.json"));
+}
+
+}  // namespace

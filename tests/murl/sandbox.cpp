@@ -1,0 +1,115 @@
+#include "sandbox.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/current_executable.h"
+
+namespace murl_tests {
+
+std::filesystem::path built_murl() {
+    return std::filesystem::path(std::u8string_view(MURL_UNDER_TEST));
+}
+
+sandbox::sandbox() {
+    std::random_device random;
+    for (;;) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("murl-test-" + std::to_string(random()) + std::to_string(random()));
+        if (std::filesystem::create_directory(path_)) {
+            break;
+        }
+    }
+    std::filesystem::create_directories(path_ / ".claude" / "plugins");
+}
+
+sandbox::~sandbox() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path sandbox::write(const std::filesystem::path& relative,
+                                     std::string_view content) const {
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return file;
+}
+
+void sandbox::seed_listener(std::string_view id, std::uint32_t pid) const {
+    const auto dir = registration(id);
+    std::filesystem::create_directories(dir / "inbox");
+    write(dir / "ready", "");
+    write(dir / "info.json", R"({"murl_id":")" + std::string(id) +
+                                 R"(","started":"2026-04-19T00:00:00Z","mode":"listen","pid":)" +
+                                 std::to_string(pid) +
+                                 R"(,"session_id":"test","state":"listener"})");
+}
+
+std::filesystem::path sandbox::install_newer_murl() const {
+    const auto install_dir = path_ / "install";
+    std::filesystem::create_directories(install_dir);
+    const auto copy = install_dir / platform::executable_file_name("murl");
+    std::filesystem::copy_file(built_murl(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string escaped;
+    for (const char c : install_dir.string()) {
+        escaped += c;
+        if (c == '\\') {
+            escaped += c;
+        }
+    }
+    write(".claude/plugins/installed_plugins.json",
+          R"({"version":2,"plugins":{"trel@quarn":[{"installPath":")" + escaped +
+              R"(","version":"test-bin-b","scope":"user"}]}})");
+    return copy;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+murl_command::murl_command(const sandbox& home) {
+    spec_.program = built_murl();
+    const auto home_text = home.path().string();
+    spec_.environment = {
+        {"HOME", home_text},
+        {"USERPROFILE", home_text},
+        {"TREL_HOME", home.data_root().string()},
+    };
+}
+
+murl_command& murl_command::env(std::string name, std::string value) {
+    spec_.environment.push_back({std::move(name), std::move(value)});
+    return *this;
+}
+
+murl_command& murl_command::args(std::initializer_list<std::string_view> arguments) {
+    for (const auto argument : arguments) {
+        spec_.arguments.emplace_back(argument);
+    }
+    return *this;
+}
+
+platform::captured_output murl_command::run() const {
+    std::error_code error;
+    auto out = platform::run_captured(spec_, error);
+    if (error) {
+        throw std::runtime_error("failed to run murl: " + error.message());
+    }
+    return out;
+}
+
+}  // namespace murl_tests
