@@ -39,13 +39,14 @@ of <home>/.claude/plugins/installed_plugins.json) that is not this one.)";
 
 constexpr const char* poll_footer =
     R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
-while another listener for it runs. Then prints the messages waiting in the
-inbox that no poll has printed yet, each as "MESSAGE:<name> bytes=<n>", a line
-break and its text, and ends (exit 0); messages stay in the inbox until a
---setup. When none comes within the pulse: "PULSE_TRIGGER" with --psyche
-(exit 0), exit code 3 without. When a newer murl is installed: under a wrapper
-"HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>" and the
-newer murl listens in its place with the same options but --setup.)";
+while another listener for it runs. Then prints every message waiting in the
+inbox, each as "MESSAGE:<name> bytes=<n>", a line break and its text, and ends
+(exit 0). Printing removes nothing: a message stays in the inbox, and is
+printed again by the next poll, until 'murl ack' removes it or a --setup moves
+it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
+--psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
+wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
+and the newer murl listens in its place with the same options but --setup.)";
 
 struct parsed_command_line {
     CLI::App* list_command = nullptr;
