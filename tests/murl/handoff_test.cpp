@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "handoff/path_equality.h"
 #include "murl/handoff_steps.h"
 #include "sandbox.h"
 
@@ -26,6 +27,14 @@ TEST(murl_start_up, forwards_the_command_line_to_a_newer_murl) {
         << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << "the newer murl ran the command";
     EXPECT_FALSE(contains(out.standard_error, "failed")) << out.standard_error;
+}
+
+TEST(murl_start_up, ends_with_the_exit_code_of_the_newer_murl) {
+    const sandbox home;
+    home.install_newer_murl();
+    const auto out = murl_in(home).args({"poll", "not/an/id", "listen"}).run();
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
+    EXPECT_EQ(out.code, 64) << out.standard_error;
 }
 
 TEST(murl_start_up, the_forwarded_run_does_not_forward_again) {
@@ -155,8 +164,10 @@ TEST(murl_start_up, a_newer_murl_that_cannot_start_leaves_the_command_to_this_on
     const auto out = murl_in(home).args({"list"}).run();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
-    EXPECT_TRUE(contains(out.standard_error, "trampoline exec failed: ") ||
-                contains(out.standard_error, "trampoline spawn failed: "))
+    // POSIX replaces the process; Windows starts the newer murl beside it.
+    const bool on_windows = handoff::native_path_style == handoff::path_style::windows;
+    EXPECT_TRUE(contains(out.standard_error,
+                         on_windows ? "trampoline spawn failed: " : "trampoline exec failed: "))
         << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
 }
