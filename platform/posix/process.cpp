@@ -10,8 +10,7 @@
 #include <utility>
 
 #include "platform/child_environment.h"
-
-extern char** environ;
+#include "platform/current_process.h"
 
 namespace platform {
 namespace {
@@ -64,15 +63,11 @@ bool make_pipe(pipe_ends& ends, std::error_code& error) {
 }
 
 std::vector<std::string> child_environment(const process_spec& spec) {
-    std::vector<std::string> inherited;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        inherited.emplace_back(*entry);
-    }
     std::vector<std::pair<std::string, std::string>> additions;
     for (const auto& variable : spec.environment) {
         additions.emplace_back(variable.name, variable.value);
     }
-    return merge_environment(std::move(inherited), additions, name_case::sensitive);
+    return merge_environment(current_environment(), additions, name_case::sensitive);
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
