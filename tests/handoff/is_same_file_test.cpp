@@ -9,7 +9,7 @@
 
 namespace {
 
-using handoff_tests::temp_dir;
+using test_support::temp_dir;
 namespace fs = std::filesystem;
 
 TEST(is_same_file, answers_equal_texts_without_the_file_existing) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using handoff_tests::temp_dir;
+using test_support::temp_dir;
 namespace fs = std::filesystem;
 
 constexpr std::string_view cli_name = "murl";

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,33 +14,12 @@ std::filesystem::path built_murl() {
 }
 
 sandbox::sandbox() {
-    std::random_device random;
-    for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("murl-test-" + std::to_string(random()) + std::to_string(random()));
-        if (std::filesystem::create_directory(path_)) {
-            break;
-        }
-    }
-    std::filesystem::create_directories(path_ / ".claude" / "plugins");
-}
-
-sandbox::~sandbox() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::create_directories(path() / ".claude" / "plugins");
 }
 
 std::filesystem::path sandbox::write(const std::filesystem::path& relative,
                                      std::string_view content) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    return file;
+    return dir_.write(relative, content);
 }
 
 void sandbox::seed_listener(std::string_view id, std::uint32_t pid) const {
@@ -55,7 +33,7 @@ void sandbox::seed_listener(std::string_view id, std::uint32_t pid) const {
 }
 
 std::filesystem::path sandbox::install_newer_murl() const {
-    const auto install_dir = path_ / "install";
+    const auto install_dir = path() / "install";
     std::filesystem::create_directories(install_dir);
     const auto copy = install_dir / platform::executable_file_name("murl");
     std::filesystem::copy_file(built_murl(), copy,

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/process.h"
+#include "temp_dir.h"
 
 namespace murl_tests {
 
@@ -27,12 +28,9 @@ std::filesystem::path built_murl();
 class sandbox {
 public:
     sandbox();
-    sandbox(const sandbox&) = delete;
-    sandbox& operator=(const sandbox&) = delete;
-    ~sandbox();
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path data_root() const { return path_ / ".trel"; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path data_root() const { return path() / ".trel"; }
     std::filesystem::path registration(std::string_view id) const {
         return data_root() / "murlery" / std::string(id);
     }
@@ -51,7 +49,7 @@ public:
     std::filesystem::path install_newer_murl() const;
 
 private:
-    std::filesystem::path path_;
+    test_support::temp_dir dir_;
 };
 
 // The contents of a file, or an exception.

@@ -1,5 +1,5 @@
-// The platform concerns murl brought into the platform layer: file locks,
-// process liveness, the running executable, the environment.
+// The platform concerns the CLI stands on: file locks, process liveness, the
+// running executable, the environment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,12 +12,12 @@
 #include "platform/environment.h"
 #include "platform/file_lock.h"
 #include "platform/process_liveness.h"
-#include "sandbox.h"
+#include "temp_dir.h"
 
 namespace {
 
 TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
-    const murl_tests::sandbox dir;
+    const test_support::temp_dir dir;
     const auto path = dir.path() / ".lock";
     std::error_code error;
     auto first = platform::file_lock::acquire(path, error);
@@ -38,14 +38,14 @@ TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
 }
 
 TEST(file_lock, fails_with_the_reason_when_the_directory_is_missing) {
-    const murl_tests::sandbox dir;
+    const test_support::temp_dir dir;
     std::error_code error;
     EXPECT_FALSE(platform::file_lock::acquire(dir.path() / "missing" / ".lock", error));
     EXPECT_TRUE(error);
 }
 
 TEST(file_lock, moves_ownership) {
-    const murl_tests::sandbox dir;
+    const test_support::temp_dir dir;
     std::error_code error;
     auto lock = platform::file_lock::acquire(dir.path() / ".lock", error);
     ASSERT_TRUE(lock);
@@ -78,7 +78,8 @@ TEST(current_executable, names_this_test_program) {
     ASSERT_FALSE(error) << error.message();
     EXPECT_TRUE(self.is_absolute()) << self;
     EXPECT_TRUE(std::filesystem::is_regular_file(self)) << self;
-    EXPECT_EQ(self.filename(), std::filesystem::path(platform::executable_file_name("murl_tests")));
+    EXPECT_EQ(self.filename(),
+              std::filesystem::path(platform::executable_file_name("platform_tests")));
 }
 
 TEST(environment, reads_a_set_variable_and_reports_an_unset_one) {
