@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,11 +32,20 @@ round_result race_once() {
     std::mutex mutex;
     std::condition_variable one_ended;
     int ended = 0;
-    std::latch start(2);
+    // Both listeners are released together. (A mutex and a condition variable
+    // rather than std::latch, whose wait can miss its wake-up on platforms
+    // without a native atomic wait, as this compiler's Windows library is.)
+    int arrived = 0;
+    std::condition_variable all_arrived;
     std::array<std::thread, 2> listeners;
     for (std::size_t i = 0; i < listeners.size(); ++i) {
         listeners[i] = std::thread([&, i] {
-            start.arrive_and_wait();
+            {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                all_arrived.notify_all();
+                all_arrived.wait(lock, [&] { return arrived == 2; });
+            }
             auto out =
                 murl_tests::murl_in(home)
                     .args({"poll", "racer", "listen", "--pulse-interval", racer_pulse_seconds})
