@@ -1,5 +1,6 @@
 #include "murl/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -83,6 +84,29 @@ void ensure_directories(const std::filesystem::path& dir) {
     if (error) {
         throw failure("creating " + describe(dir), error);
     }
+}
+
+std::vector<std::string> entry_names(
+    const std::filesystem::path& dir,
+    const std::function<bool(const std::filesystem::directory_entry& entry,
+                             const std::string& name)>& keep) {
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(dir, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return names;
+    }
+    if (error) {
+        throw failure("reading " + describe(dir), error);
+    }
+    for (const auto& entry : entries) {
+        std::string name = utf8_from_path(entry.path().filename());
+        if (keep(entry, name)) {
+            names.push_back(std::move(name));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void remove_file(const std::filesystem::path& path) {

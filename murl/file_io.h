@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace murl {
 
@@ -22,6 +24,13 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
 
 // Creates `dir` and its missing parents; an existing directory is fine.
 void ensure_directories(const std::filesystem::path& dir);
+
+// The names (UTF-8) of the entries of `dir` that `keep` accepts, in byte
+// order; empty when `dir` does not exist.
+std::vector<std::string> entry_names(
+    const std::filesystem::path& dir,
+    const std::function<bool(const std::filesystem::directory_entry& entry,
+                             const std::string& name)>& keep);
 
 // Removes the file at `path`; nothing there is fine.
 void remove_file(const std::filesystem::path& path);

@@ -1,6 +1,5 @@
 #include "murl/inbox.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,23 +46,10 @@ inbox::inbox(const std::filesystem::path& registration_dir)
     : registration_dir_(registration_dir), dir_(registration_dir / "inbox") {}
 
 std::vector<std::string> inbox::message_names() const {
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(dir_, error);
-    if (error == std::errc::no_such_file_or_directory) {
-        return names;
-    }
-    if (error) {
-        throw failure("reading " + utf8_from_path(dir_), error);
-    }
-    for (const auto& entry : entries) {
-        std::string name = utf8_from_path(entry.path().filename());
-        if (!name.starts_with('.') && entry.is_regular_file(error)) {
-            names.push_back(std::move(name));
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return entry_names(dir_, [](const auto& entry, const std::string& name) {
+        std::error_code unreadable;
+        return !name.starts_with('.') && entry.is_regular_file(unreadable);
+    });
 }
 
 std::vector<message> inbox::read_all() const {

@@ -1,6 +1,5 @@
 #include "murl/registration_store.h"
 
-#include <algorithm>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -90,23 +89,10 @@ std::filesystem::path registration_store::registration_dir(const std::string& id
 }
 
 std::vector<std::string> registration_store::agent_ids() const {
-    std::vector<std::string> ids;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(murlery_, error);
-    if (error == std::errc::no_such_file_or_directory) {
-        return ids;
-    }
-    if (error) {
-        throw failure("reading " + utf8_from_path(murlery_), error);
-    }
-    for (const auto& entry : entries) {
-        const std::string name = utf8_from_path(entry.path().filename());
-        if (is_valid_agent_id(name) && entry.is_directory(error)) {
-            ids.push_back(name);
-        }
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return entry_names(murlery_, [](const auto& entry, const std::string& name) {
+        std::error_code unreadable;
+        return is_valid_agent_id(name) && entry.is_directory(unreadable);
+    });
 }
 
 std::optional<platform::process_id> registration_store::running_listener(
