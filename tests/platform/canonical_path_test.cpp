@@ -45,6 +45,23 @@ std::optional<native_text> canonical_text(const fs::path& p) {
     return canonical->native();
 }
 
+// Another way of writing the path of an existing file or directory.
+struct spelling {
+    const char* rule;
+    fs::path path;
+    fs::path same_as;
+};
+
+// `row.path` canonicalises to exactly what `row.same_as` does, and so names
+// the same file.
+void expect_same_canonical_path(const spelling& row) {
+    SCOPED_TRACE(row.rule);
+    const auto expected = canonical_text(row.same_as);
+    ASSERT_TRUE(expected) << row.same_as;
+    EXPECT_EQ(canonical_text(row.path), expected);
+    EXPECT_TRUE(handoff::is_same_file(row.path, row.same_as));
+}
+
 bool starts_with(const native_text& text, const fs::path& head) {
     return text.starts_with(head.native());
 }
@@ -155,11 +172,7 @@ TEST_F(canonical_path_test, gives_an_absolute_path_with_the_names_as_stored) {
 
 TEST_F(canonical_path_test, resolves_dot_and_dot_dot_names) {
     fs::create_directory(root_ / "Other");
-    const struct {
-        const char* rule;
-        fs::path path;
-        fs::path same_as;
-    } rows[] = {
+    const spelling rows[] = {
         {"a .. name back into the directory", root_ / "Sub" / ".." / "Sub" / "Murl.exe", file_},
         {"a .. name through a sibling", root_ / "Other" / ".." / "Sub" / "Murl.exe", file_},
         {"a . name", root_ / "." / "Sub" / "." / "Murl.exe", file_},
@@ -167,21 +180,13 @@ TEST_F(canonical_path_test, resolves_dot_and_dot_dot_names) {
         {"a directory, through . and ..", root_ / "Other" / "." / ".." / "Sub", root_ / "Sub"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.rule);
-        const auto expected = canonical_text(row.same_as);
-        ASSERT_TRUE(expected) << row.same_as;
-        EXPECT_EQ(canonical_text(row.path), expected);
-        EXPECT_TRUE(handoff::is_same_file(row.path, row.same_as));
+        expect_same_canonical_path(row);
     }
 }
 
 TEST_F(canonical_path_test, resolves_relative_paths_against_the_current_directory) {
     const current_directory_scope in_root(root_);
-    const struct {
-        const char* rule;
-        fs::path path;
-        fs::path same_as;
-    } rows[] = {
+    const spelling rows[] = {
         {"a relative file", fs::path("Sub") / "Murl.exe", file_},
         {"a relative file after .", fs::path(".") / "Sub" / "Murl.exe", file_},
         {"a relative file through ..", fs::path("Sub") / ".." / "Sub" / "Murl.exe", file_},
@@ -189,11 +194,7 @@ TEST_F(canonical_path_test, resolves_relative_paths_against_the_current_director
         {"the current directory", fs::path("."), root_},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.rule);
-        const auto expected = canonical_text(row.same_as);
-        ASSERT_TRUE(expected) << row.same_as;
-        EXPECT_EQ(canonical_text(row.path), expected);
-        EXPECT_TRUE(handoff::is_same_file(row.path, row.same_as));
+        expect_same_canonical_path(row);
     }
     EXPECT_EQ(canonical_text(fs::path("Sub") / "Missing.exe"), std::nullopt);
 }
@@ -265,23 +266,15 @@ TEST_F(canonical_path_test, names_in_other_letter_case_give_the_stored_names) {
     if (!on_windows) {
         GTEST_SKIP() << "POSIX file systems tell names apart by letter case";
     }
-    const struct {
-        const char* rule;
-        fs::path path;
-        fs::path same_as;
-    } rows[] = {
+    const spelling rows[] = {
         {"every name upper case", root_ / "SUB" / "MURL.EXE", file_},
         {"every name lower case", root_ / "sub" / "murl.exe", file_},
         {"mixed case", root_ / "sUB" / "mURL.eXE", file_},
         {"a directory", root_ / "SUB", root_ / "Sub"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.rule);
-        const auto expected = canonical_text(row.same_as);
-        ASSERT_TRUE(expected) << row.same_as;
-        EXPECT_EQ(canonical_text(row.path), expected);
-        EXPECT_TRUE(handoff::is_same_file(row.path, row.same_as));
-        EXPECT_TRUE(handoff::is_same_file(row.same_as, row.path));
+        expect_same_canonical_path(row);
+        EXPECT_TRUE(handoff::is_same_file(row.same_as, row.path)) << row.rule;
     }
 }
 
