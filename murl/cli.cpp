@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
 #include "platform/standard_streams.h"
@@ -154,7 +154,7 @@ int run(const std::vector<std::string>& arguments) {
         } catch (const CLI::ParseError& error) {
             std::cerr << "murl: command line: " << error.what()
                       << "\nRun 'murl --help' for the commands and their options.\n";
-            return exit_code::usage;
+            return exit_status::usage;
         }
         return dispatch(parsed, context);
     } catch (const failure& error) {

@@ -7,7 +7,7 @@
 namespace murl {
 
 // Runs murl with `arguments` (program name first, UTF-8) and returns the exit
-// code (murl/exit_codes.h). First, unless TREL_TRAMPOLINE_GUARD or
+// code (murl/exit_status.h). First, unless TREL_TRAMPOLINE_GUARD or
 // MURL_UNDER_WRAPPER is on, hands
 // the whole command line over to a newer murl installed through the host's
 // plugin, if there is one (murl/handoff_steps.h); then parses the command line

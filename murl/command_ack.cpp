@@ -2,7 +2,7 @@
 
 #include "murl/agent_id.h"
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/inbox.h"
 #include "murl/registration_store.h"
@@ -20,12 +20,12 @@ int run_ack(const invocation& context, const ack_options& options) {
     }
     const registration_store store(context.homes.require_data_root());
     const inbox box(store.registration_dir(options.id));
-    int code = exit_code::ok;
+    int code = exit_status::ok;
     for (const std::string& name : options.messages) {
         if (!box.acknowledge(name)) {
             report(failure("ack " + options.id, "no message '" + name + "' in the inbox"),
                    std::cerr);
-            code = exit_code::failure;
+            code = exit_status::failure;
         }
     }
     return code;

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/file_io.h"
 #include "murl/inbox.h"
 #include "murl/registration_store.h"
@@ -14,7 +14,7 @@ int run_list(const invocation& context) {
     const auto ids = store.agent_ids();
     if (ids.empty()) {
         std::cerr << "No murls.\n";
-        return exit_code::ok;
+        return exit_status::ok;
     }
     for (const std::string& id : ids) {
         const auto dir = store.registration_dir(id);
@@ -29,7 +29,7 @@ int run_list(const invocation& context) {
         }
         std::cout << " messages=" << inbox(dir).message_names().size() << '\n';
     }
-    return exit_code::ok;
+    return exit_status::ok;
 }
 
 }  // namespace murl

@@ -4,7 +4,7 @@
 
 #include "murl/agent_id.h"
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
 #include "murl/inbox.h"
@@ -102,7 +102,7 @@ int run_poll(const invocation& context, const poll_options& options) {
     if (claim.running_listener) {
         std::cerr << "murl: DUPLICATE:" << options.id << ": a listener for " << options.id
                   << " is already running (pid " << *claim.running_listener << ")\n";
-        return exit_code::failure;
+        return exit_status::failure;
     }
     const registration_hold hold(store, options.id);
     const inbox box(store.registration_dir(options.id));
@@ -123,7 +123,7 @@ int run_poll(const invocation& context, const poll_options& options) {
     const auto messages = wait_for_messages(box, std::chrono::seconds(options.pulse_seconds));
     if (!messages.empty()) {
         print(messages);
-        return exit_code::ok;
+        return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
     if (const auto newer = find_newer_murl(context.homes)) {
@@ -133,9 +133,9 @@ int run_poll(const invocation& context, const poll_options& options) {
     }
     if (options.psyche) {
         std::cout << "PULSE_TRIGGER\n";
-        return exit_code::ok;
+        return exit_status::ok;
     }
-    return exit_code::pulse_elapsed;
+    return exit_status::pulse_elapsed;
 }
 
 }  // namespace murl

@@ -2,7 +2,7 @@
 
 #include "murl/agent_id.h"
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/inbox.h"
 #include "murl/registration_store.h"
@@ -37,7 +37,7 @@ int run_send(const invocation& context, const send_options& options) {
     const std::string text = message_text(options);
     const registration_store store(context.homes.require_data_root());
     std::cout << inbox(store.registration_dir(options.id)).deposit(text) << '\n';
-    return exit_code::ok;
+    return exit_status::ok;
 }
 
 }  // namespace murl

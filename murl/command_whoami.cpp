@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "murl/commands.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/utf8_path.h"
@@ -30,7 +30,7 @@ int run_whoami(const invocation& context) {
         throw failure("whoami", "no agent id in use: " + where + " has no last_used id");
     }
     std::cout << last_used->get_ref<const std::string&>() << '\n';
-    return exit_code::ok;
+    return exit_status::ok;
 }
 
 }  // namespace murl

@@ -13,13 +13,13 @@
 #include <system_error>
 #include <utility>
 
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 
 namespace murl {
 
 class failure : public std::runtime_error {
 public:
-    failure(std::string what_failed, std::string why, int code = exit_code::failure)
+    failure(std::string what_failed, std::string why, int code = exit_status::failure)
         : std::runtime_error(what_failed + ": " + why), code_(code) {}
 
     // Exit code 1 with the operating system's own message as the reason.
@@ -34,7 +34,7 @@ private:
 
 // A command line that murl does not understand: exit code 64.
 inline failure usage_error(std::string what, std::string expected) {
-    return failure(std::move(what), std::move(expected), exit_code::usage);
+    return failure(std::move(what), std::move(expected), exit_status::usage);
 }
 
 // Writes `murl: <what>: <why>` and a line break to `err`; returns the exit code.

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "handoff/pending_install.h"
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/switches.h"
@@ -63,7 +63,7 @@ void forward_at_start_up(const std::filesystem::path& newer,
 
 int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) {
     std::cerr << "HANDOFF_DEFER:" << id << " newer=" << utf8_from_path(newer) << '\n' << std::flush;
-    return exit_code::handoff_deferred;
+    return exit_status::handoff_deferred;
 }
 
 std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments) {

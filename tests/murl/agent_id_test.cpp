@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "murl/exit_codes.h"
+#include "murl/exit_status.h"
 #include "murl/failure.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(agent_id, invalid_id_is_a_usage_error_naming_it) {
         murl::require_valid_agent_id("a/b");
         FAIL() << "no error";
     } catch (const murl::failure& error) {
-        EXPECT_EQ(error.code(), murl::exit_code::usage);
+        EXPECT_EQ(error.code(), murl::exit_status::usage);
         EXPECT_NE(std::string(error.what()).find("'a/b'"), std::string::npos) << error.what();
     }
 }
