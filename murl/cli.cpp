@@ -123,8 +123,8 @@ int run(const std::vector<std::string>& arguments) {
     try {
         invocation context{
             .arguments = arguments,
-            .switches = read_switches(),
-            .homes = resolve_homes(),
+            .switches = read_handoff_switches(),
+            .homes = resolve_home_directories(),
             .newer_murl = std::nullopt,
         };
         context.newer_murl = find_newer_murl(context.homes);

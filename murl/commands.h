@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "murl/homes.h"
-#include "murl/switches.h"
+#include "murl/handoff_switches.h"
+#include "murl/home_directories.h"
 
 namespace murl {
 
 // What every command may need, gathered once at start-up.
 struct invocation {
     std::vector<std::string> arguments;  // the command line, program name first
-    murl::switches switches;
-    murl::homes homes;
+    handoff_switches switches;
+    home_directories homes;
     std::optional<std::filesystem::path> newer_murl;  // murl::find_newer_murl
 };
 

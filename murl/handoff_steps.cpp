@@ -7,7 +7,7 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/file_io.h"
-#include "murl/switches.h"
+#include "murl/handoff_switches.h"
 #include "murl/utf8_path.h"
 #include "platform/current_executable.h"
 #include "platform/handover.h"
@@ -25,7 +25,7 @@ std::vector<std::string> without_program_name(const std::vector<std::string>& ar
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_newer_murl(const homes& homes) {
+std::optional<std::filesystem::path> find_newer_murl(const home_directories& homes) {
     const auto manifest = homes.plugin_manifest();
     if (!manifest) {
         return std::nullopt;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "murl/homes.h"
+#include "murl/home_directories.h"
 
 namespace murl {
 
@@ -32,7 +32,7 @@ namespace murl {
 // holding a murl executable that is not the running one
 // (handoff::find_pending_install). No result, silently, when there is no home,
 // no readable manifest, or the running executable cannot be found.
-std::optional<std::filesystem::path> find_newer_murl(const homes& homes);
+std::optional<std::filesystem::path> find_newer_murl(const home_directories& homes);
 
 // Announces and performs the start-up forward of `arguments` (program name
 // first; it is replaced by `newer`). Does not return when the forward

@@ -1,6 +1,6 @@
 // Where murl finds the host's files and keeps its own data.
 //
-//   const murl::homes homes = murl::resolve_homes();
+//   const murl::home_directories homes = murl::resolve_home_directories();
 //   const auto root = homes.require_data_root();   // throws murl::failure
 //
 // The host (the coding-assistant program murl is a plugin of) keeps its files
@@ -12,7 +12,7 @@
 
 namespace murl {
 
-struct homes {
+struct home_directories {
     // The user's home (platform::home_directory), if the environment names one.
     std::optional<std::filesystem::path> home;
     // `TREL_HOME` when set and not empty, else `<home>/.trel`, else nothing.
@@ -27,6 +27,6 @@ struct homes {
 };
 
 // Reads the environment. Touches no file.
-homes resolve_homes();
+home_directories resolve_home_directories();
 
 }  // namespace murl

@@ -1,4 +1,4 @@
-#include "murl/switches.h"
+#include "murl/handoff_switches.h"
 
 #include "platform/environment.h"
 
@@ -11,8 +11,8 @@ bool is_on(std::string_view name) {
 
 }  // namespace
 
-switches read_switches() {
-    return switches{
+handoff_switches read_handoff_switches() {
+    return handoff_switches{
         .trampoline_guard = is_on(trampoline_guard_variable),
         .handoff_child = is_on(handoff_child_variable),
         .under_wrapper = is_on(under_wrapper_variable),

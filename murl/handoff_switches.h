@@ -10,7 +10,7 @@ inline constexpr std::string_view trampoline_guard_variable = "TREL_TRAMPOLINE_G
 inline constexpr std::string_view handoff_child_variable = "MURL_HANDOFF_CHILD";
 inline constexpr std::string_view under_wrapper_variable = "MURL_UNDER_WRAPPER";
 
-struct switches {
+struct handoff_switches {
     // Never hand over to a newer murl at start-up. Set on the process a
     // start-up handoff starts, so that it cannot hand over again.
     bool trampoline_guard = false;
@@ -24,6 +24,6 @@ struct switches {
 
 // Reads the switches from the environment. A switch is on when its variable
 // is set to "1", and off for any other value.
-switches read_switches();
+handoff_switches read_handoff_switches();
 
 }  // namespace murl

@@ -1,4 +1,4 @@
-#include "murl/homes.h"
+#include "murl/home_directories.h"
 
 #include "murl/failure.h"
 #include "murl/utf8_path.h"
@@ -6,29 +6,29 @@
 
 namespace murl {
 
-std::optional<std::filesystem::path> homes::plugin_manifest() const {
+std::optional<std::filesystem::path> home_directories::plugin_manifest() const {
     if (!home) {
         return std::nullopt;
     }
     return *home / ".claude" / "plugins" / "installed_plugins.json";
 }
 
-std::optional<std::filesystem::path> homes::live_agent_ids() const {
+std::optional<std::filesystem::path> home_directories::live_agent_ids() const {
     if (!home) {
         return std::nullopt;
     }
     return *home / ".claude" / "LIVE_AGENT_IDS.json";
 }
 
-const std::filesystem::path& homes::require_data_root() const {
+const std::filesystem::path& home_directories::require_data_root() const {
     if (!data_root) {
         throw failure("finding the data root", "neither TREL_HOME nor a home directory is set");
     }
     return *data_root;
 }
 
-homes resolve_homes() {
-    homes result;
+home_directories resolve_home_directories() {
+    home_directories result;
     result.home = platform::home_directory();
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {
