@@ -27,9 +27,10 @@ bool is_valid_agent_id(std::string_view id) noexcept {
 
 void require_valid_agent_id(const std::string& id) {
     if (!is_valid_agent_id(id)) {
-        throw usage_error("invalid agent id '" + id + "'",
-                          "expected 1 to 64 letters, digits, '.', '_' or '-', starting with a "
-                          "letter or digit");
+        throw make_usage_failure(
+            "invalid agent id '" + id + "'",
+            "expected 1 to 64 letters, digits, '.', '_' or '-', starting with a "
+            "letter or digit");
     }
 }
 

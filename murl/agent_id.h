@@ -12,8 +12,8 @@ namespace murl {
 // pass for an option.
 bool is_valid_agent_id(std::string_view id) noexcept;
 
-// Throws murl::usage_error naming `id` when it is not valid. Call before any
-// file access that uses it.
+// Throws a usage failure (murl::make_usage_failure) naming `id` when it is not
+// valid. Call before any file access that uses it.
 void require_valid_agent_id(const std::string& id);
 
 }  // namespace murl

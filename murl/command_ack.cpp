@@ -13,9 +13,9 @@ int run_ack(const invocation& context, const ack_options& options) {
     require_valid_agent_id(options.id);
     for (const std::string& name : options.messages) {
         if (!is_valid_message_name(name)) {
-            throw usage_error("ack " + options.id + ": invalid message name '" + name + "'",
-                              "expected a name as poll prints it, such as "
-                              "00000001776556800000-42-0.msg");
+            throw make_usage_failure("ack " + options.id + ": invalid message name '" + name + "'",
+                                     "expected a name as poll prints it, such as "
+                                     "00000001776556800000-42-0.msg");
         }
     }
     const registration_store store(context.homes.require_data_root());

@@ -20,12 +20,13 @@ constexpr auto inbox_check_interval = std::chrono::milliseconds(100);
 void validate(const poll_options& options) {
     require_valid_agent_id(options.id);
     if (options.mode != "listen") {
-        throw usage_error("poll " + options.id + ": unknown mode '" + options.mode + "'",
-                          "expected 'listen'");
+        throw make_usage_failure("poll " + options.id + ": unknown mode '" + options.mode + "'",
+                                 "expected 'listen'");
     }
     if (options.pulse_seconds < 1 || options.pulse_seconds > max_pulse_seconds) {
-        throw usage_error("--pulse-interval " + std::to_string(options.pulse_seconds),
-                          "expected whole seconds from 1 to " + std::to_string(max_pulse_seconds));
+        throw make_usage_failure(
+            "--pulse-interval " + std::to_string(options.pulse_seconds),
+            "expected whole seconds from 1 to " + std::to_string(max_pulse_seconds));
     }
 }
 

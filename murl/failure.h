@@ -1,7 +1,7 @@
 // Errors on their way to the user: what failed, why, and the exit code.
 //
 //   throw murl::failure("reading " + path_text, error.message());
-//   throw murl::usage_error("invalid agent id '" + id + "'", "expected ...");
+//   throw murl::make_usage_failure("invalid agent id '" + id + "'", "expected ...");
 //
 // Commands throw; the entry point catches, prints `murl: <what>: <why>` on
 // standard error and exits with the code (murl::report).
@@ -32,8 +32,8 @@ private:
     int code_;
 };
 
-// A command line that murl does not understand: exit code 64.
-inline failure usage_error(std::string what, std::string expected) {
+// The failure for a command line that murl does not understand: exit code 64.
+inline failure make_usage_failure(std::string what, std::string expected) {
     return failure(std::move(what), std::move(expected), exit_status::usage);
 }
 
