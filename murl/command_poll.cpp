@@ -79,10 +79,11 @@ std::vector<message> wait_for_messages(const inbox& box, std::chrono::seconds pu
     }
 }
 
-// Hands the listener over to `newer`: deferring to the wrapper, or relaying.
-// No result when the relay could not start and this murl listens on.
-std::optional<int> hand_off(const invocation& context, const poll_options& options,
-                            const std::filesystem::path& newer) {
+// Hands the listener's agent id to `newer`: defers to the wrapper when there
+// is one, and relays otherwise. No result when the relay could not start and
+// this murl listens on.
+std::optional<int> relay_or_defer(const invocation& context, const poll_options& options,
+                                  const std::filesystem::path& newer) {
     if (context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, newer);
     }
@@ -116,7 +117,7 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
     if (context.newer_murl) {
-        if (const auto code = hand_off(context, options, *context.newer_murl)) {
+        if (const auto code = relay_or_defer(context, options, *context.newer_murl)) {
             return *code;
         }
     }
@@ -128,7 +129,7 @@ int run_poll(const invocation& context, const poll_options& options) {
     }
     // A newer murl may have been installed while this one waited.
     if (const auto newer = find_newer_murl(context.homes)) {
-        if (const auto code = hand_off(context, options, *newer)) {
+        if (const auto code = relay_or_defer(context, options, *newer)) {
             return *code;
         }
     }

@@ -11,14 +11,14 @@ inline constexpr std::string_view handoff_child_variable = "MURL_HANDOFF_CHILD";
 inline constexpr std::string_view under_wrapper_variable = "MURL_UNDER_WRAPPER";
 
 struct handoff_switches {
-    // Never hand over to a newer murl at start-up. Set on the process a
-    // start-up handoff starts, so that it cannot hand over again.
+    // Never forward the command line to a newer murl at start-up. Set on the
+    // process a start-up forward starts, so that it cannot forward again.
     bool trampoline_guard = false;
     // This process was started by a listener handing its agent id over: the
     // registration it finds is its parent's, not a duplicate.
     bool handoff_child = false;
     // A wrapper supervises this process and switches to a newer murl itself:
-    // no start-up handoff, and `poll` defers instead of relaying.
+    // no start-up forward, and `poll` defers instead of relaying.
     bool under_wrapper = false;
 };
 
