@@ -2,7 +2,6 @@
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
-#include "murl/file_io.h"
 #include "murl/inbox.h"
 #include "murl/registration_store.h"
 #include "platform/process_liveness.h"
@@ -17,17 +16,15 @@ int run_list(const invocation& context) {
         return exit_status::ok;
     }
     for (const std::string& id : ids) {
-        const auto dir = store.registration_dir(id);
         std::cout << id;
-        const auto text = read_file_if_present(dir / "info.json");
-        const auto info = text ? parse_info_json(*text) : std::nullopt;
-        if (info) {
+        if (const auto info = store.descriptor(id)) {
             std::cout << " state=" << info->state << " pid=" << info->pid
                       << " alive=" << (platform::is_process_alive(info->pid) ? "yes" : "no");
         } else {
             std::cout << " state=none";
         }
-        std::cout << " messages=" << inbox(dir).message_names().size() << '\n';
+        std::cout << " messages=" << inbox(store.registration_dir(id)).message_names().size()
+                  << '\n';
     }
     return exit_status::ok;
 }

@@ -95,18 +95,18 @@ std::vector<std::string> registration_store::agent_ids() const {
     });
 }
 
+std::optional<listener_info> registration_store::descriptor(const std::string& id) const {
+    const auto text = read_file_if_present(registration_dir(id) / info_file);
+    return text ? parse_info_json(*text) : std::nullopt;
+}
+
 std::optional<platform::process_id> registration_store::running_listener(
     const std::string& id) const {
-    const auto dir = registration_dir(id);
     std::error_code error;
-    if (!std::filesystem::exists(dir / ready_file, error)) {
+    if (!std::filesystem::exists(registration_dir(id) / ready_file, error)) {
         return std::nullopt;
     }
-    const auto text = read_file_if_present(dir / info_file);
-    if (!text) {
-        return std::nullopt;
-    }
-    const auto info = parse_info_json(*text);
+    const auto info = descriptor(id);
     if (!info || info->pid == platform::current_process_id() ||
         !platform::is_process_alive(info->pid)) {
         return std::nullopt;
@@ -142,15 +142,11 @@ registration_store::claim_result registration_store::claim(const std::string& id
 
 void registration_store::release(const std::string& id) const {
     const auto held = lock(id);
-    const auto dir = registration_dir(id);
-    const auto text = read_file_if_present(dir / info_file);
-    if (!text) {
-        return;
-    }
-    auto info = parse_info_json(*text);
+    auto info = descriptor(id);
     if (!info || info->pid != platform::current_process_id()) {
         return;
     }
+    const auto dir = registration_dir(id);
     remove_file(dir / ready_file);
     info->state = "stopped";
     write_file_atomically(dir / info_file, to_info_json(*info));

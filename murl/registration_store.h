@@ -64,8 +64,12 @@ public:
     // the murlery does not exist.
     std::vector<std::string> agent_ids() const;
 
+    // The listener descriptor of `id`'s registration, whatever its state; no
+    // result when there is none or `info.json` holds no descriptor.
+    std::optional<listener_info> descriptor(const std::string& id) const;
+
     // The process id of the running listener for `id`, if there is one (see
-    // above). A missing or unreadable descriptor counts as none.
+    // above). A missing or malformed descriptor counts as none.
     std::optional<platform::process_id> running_listener(const std::string& id) const;
 
     // Creates the registration directory and its inbox if needed and takes

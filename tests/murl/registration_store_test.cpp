@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "platform/current_process.h"
 #include "sandbox.h"
@@ -87,6 +90,55 @@ TEST(registration_store, lists_registration_directories_in_byte_order) {
     EXPECT_EQ(registration_store(home.data_root()).agent_ids(),
               (std::vector<std::string>{"Alpha", "bob", "zed"}));
 }
+
+struct descriptor_row {
+    const char* name;
+    void (*prepare)(const murl_tests::sandbox& home);
+    std::optional<std::uint32_t> pid;  // of the descriptor found; none: no descriptor
+};
+
+void PrintTo(const descriptor_row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class descriptor_of_a_registration : public testing::TestWithParam<descriptor_row> {};
+
+TEST_P(descriptor_of_a_registration, is_what_its_info_json_holds) {
+    const murl_tests::sandbox home;
+    GetParam().prepare(home);
+    const auto info = registration_store(home.data_root()).descriptor("bob");
+    ASSERT_EQ(info.has_value(), GetParam().pid.has_value());
+    if (info) {
+        EXPECT_EQ(info->pid, *GetParam().pid);
+        EXPECT_EQ(info->murl_id, "bob");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    registration_store, descriptor_of_a_registration,
+    testing::Values(
+        descriptor_row{"no_registration", [](const murl_tests::sandbox&) {}, std::nullopt},
+        descriptor_row{"inbox_only",
+                       [](const murl_tests::sandbox& home) {
+                           home.write(".trel/murlery/bob/inbox/a.msg", "hi");
+                       },
+                       std::nullopt},
+        descriptor_row{"malformed",
+                       [](const murl_tests::sandbox& home) {
+                           home.seed_listener("bob", unused_pid);
+                           home.write(home.registration("bob") / "info.json", "{\"pid\":");
+                       },
+                       std::nullopt},
+        descriptor_row{"with_ready",
+                       [](const murl_tests::sandbox& home) { home.seed_listener("bob", 4242); },
+                       4242u},
+        descriptor_row{"without_ready",
+                       [](const murl_tests::sandbox& home) {
+                           home.seed_listener("bob", unused_pid);
+                           std::filesystem::remove(home.registration("bob") / "ready");
+                       },
+                       unused_pid}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(registration_store, a_registration_without_ready_is_no_running_listener) {
     const murl_tests::sandbox home;
