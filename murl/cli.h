@@ -8,11 +8,10 @@ namespace murl {
 
 // Runs murl with `arguments` (program name first, UTF-8) and returns the exit
 // code (murl/exit_status.h). First, unless TREL_TRAMPOLINE_GUARD or
-// MURL_UNDER_WRAPPER is on, hands
-// the whole command line over to a newer murl installed through the host's
-// plugin, if there is one (murl/handoff_steps.h); then parses the command line
-// and runs the command. Errors are reported on standard error as
-// `murl: <what failed>: <why>`.
+// MURL_UNDER_WRAPPER is on, forwards the whole command line to a newer murl
+// installed through the host's plugin, if there is one (murl/handoff_steps.h);
+// then parses the command line and runs the command. Errors are reported on
+// standard error as `murl: <what failed>: <why>`.
 int run(const std::vector<std::string>& arguments);
 
 }  // namespace murl

@@ -65,7 +65,7 @@ struct poll_options {
 };
 
 // `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup]`: listens
-// for `id` for at most one pulse; see the command's help (poll_help in
+// for `id` for at most one pulse; see the command's help (poll_footer in
 // cli.cpp) for the whole behaviour.
 int run_poll(const invocation& context, const poll_options& options);
 

@@ -3,14 +3,13 @@
 //
 //   const auto newer = murl::find_newer_murl(homes);
 //   if (newer && !switches.trampoline_guard && !switches.under_wrapper) {
-//       murl::forward_at_start_up(*newer, args);
+//       murl::forward_at_start_up(*newer, arguments);
 //   }
 //
 // 1. At start-up (before the command line is parsed), unless guarded or under
 //    a wrapper: forward the whole command line to the newer binary, announced
-//    on standard error as
-//    "HANDOFF: trampoline -> <path>". The forwarded run gets
-//    TREL_TRAMPOLINE_GUARD=1 so it cannot forward again.
+//    on standard error as "HANDOFF: trampoline -> <path>". The forwarded run
+//    gets TREL_TRAMPOLINE_GUARD=1 so it cannot forward again.
 // 2. In `poll`, under a wrapper: defer, "HANDOFF_DEFER:<id> newer=<path>",
 //    and leave the switch to the wrapper (exit code 2).
 // 3. In `poll`, otherwise (the start-up forward was guarded, or the newer
@@ -50,8 +49,8 @@ std::vector<std::string> handoff_child_arguments(const std::vector<std::string>&
 
 // Announces the relay, runs `newer` with handoff_child_arguments(arguments),
 // with MURL_HANDOFF_CHILD=1 and this process's standard handles, and returns
-// its exit code. When it cannot be
-// started, reports why and returns no result: the caller listens itself.
+// its exit code. When it cannot be started, reports why and returns no result:
+// the caller listens itself.
 std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
                                   const std::vector<std::string>& arguments);
 
