@@ -3,29 +3,25 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
-
-template <class Char>
-Char fold(Char c) {
-    return (c >= static_cast<Char>('a') && c <= static_cast<Char>('z'))
-               ? static_cast<Char>(c - ('a' - 'A'))
-               : c;
-}
 
 template <class Char>
 bool same_name(std::basic_string_view<Char> a, std::basic_string_view<Char> b, name_case names) {
     if (names == name_case::sensitive) {
         return a == b;
     }
-    return std::ranges::equal(a, b, [](Char x, Char y) { return fold(x) == fold(y); });
+    return std::ranges::equal(a, b,
+                              [](Char x, Char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 // The name of a "NAME=VALUE" entry. The search starts past the first
 // character so that Windows' hidden `=C:=...` entries keep their own name.
 template <class Char>
 std::basic_string_view<Char> name_of(const std::basic_string<Char>& entry) {
-    const std::size_t equals = entry.find(static_cast<Char>('='), 1);
+    const std::size_t equals = entry.find(ascii_unit<Char>('='), 1);
     return std::basic_string_view<Char>(entry).substr(0, equals);
 }
 
@@ -42,7 +38,7 @@ std::vector<std::basic_string<Char>> merge_environment(
             return same_name(name_of(entry), added, names);
         });
         std::basic_string<Char> entry = name;
-        entry.push_back(static_cast<Char>('='));
+        entry.push_back(ascii_unit<Char>('='));
         entry.append(value);
         inherited.push_back(std::move(entry));
     }
