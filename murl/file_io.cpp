@@ -7,14 +7,14 @@
 #include <system_error>
 
 #include "murl/failure.h"
-#include "murl/utf8_path.h"
 #include "platform/current_process.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
 
 std::string describe(const std::filesystem::path& path) {
-    return utf8_from_path(path);
+    return platform::utf8_from_path(path);
 }
 
 // The reason an fstream operation failed: the C library's errno is the only
@@ -54,9 +54,10 @@ std::string read_file(const std::filesystem::path& path) {
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
     // Hidden, and unique to this process, so that concurrent writers and
     // readers of the directory's visible files never meet it.
-    const auto temporary = path.parent_path() /
-                           path_from_utf8("." + utf8_from_path(path.filename()) + "." +
-                                          std::to_string(platform::current_process_id()) + ".tmp");
+    const auto temporary =
+        path.parent_path() /
+        platform::path_from_utf8("." + platform::utf8_from_path(path.filename()) + "." +
+                                 std::to_string(platform::current_process_id()) + ".tmp");
     {
         errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -100,7 +101,7 @@ std::vector<std::string> entry_names(
         throw failure("reading " + describe(dir), error);
     }
     for (const auto& entry : entries) {
-        std::string name = utf8_from_path(entry.path().filename());
+        std::string name = platform::utf8_from_path(entry.path().filename());
         if (keep(entry, name)) {
             names.push_back(std::move(name));
         }

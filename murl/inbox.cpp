@@ -8,8 +8,8 @@
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/utc_time.h"
-#include "murl/utf8_path.h"
 #include "platform/current_process.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> inbox::message_names() const {
 std::vector<message> inbox::read_all() const {
     std::vector<message> messages;
     for (std::string& name : message_names()) {
-        auto text = read_message(dir_ / path_from_utf8(name));
+        auto text = read_message(dir_ / platform::path_from_utf8(name));
         if (text) {
             messages.push_back(message{std::move(name), std::move(*text)});
         }
@@ -79,11 +79,11 @@ std::string inbox::deposit(std::string_view text) const {
 }
 
 bool inbox::acknowledge(std::string_view name) const {
-    const auto path = dir_ / path_from_utf8(name);
+    const auto path = dir_ / platform::path_from_utf8(name);
     std::error_code error;
     const bool removed = std::filesystem::remove(path, error);
     if (error) {
-        throw failure("removing " + utf8_from_path(path), error);
+        throw failure("removing " + platform::utf8_from_path(path), error);
     }
     return removed;
 }
@@ -93,16 +93,16 @@ std::optional<std::filesystem::path> inbox::archive_all() const {
     if (names.empty()) {
         return std::nullopt;
     }
-    const auto folder =
-        registration_dir_ / "archive" /
-        path_from_utf8(compact_utc_now() + "-" + std::to_string(platform::current_process_id()));
+    const auto folder = registration_dir_ / "archive" /
+                        platform::path_from_utf8(compact_utc_now() + "-" +
+                                                 std::to_string(platform::current_process_id()));
     ensure_directories(folder);
     for (const std::string& name : names) {
-        const auto from = dir_ / path_from_utf8(name);
+        const auto from = dir_ / platform::path_from_utf8(name);
         std::error_code error;
-        std::filesystem::rename(from, folder / path_from_utf8(name), error);
+        std::filesystem::rename(from, folder / platform::path_from_utf8(name), error);
         if (error && error != std::errc::no_such_file_or_directory) {
-            throw failure("archiving " + utf8_from_path(from), error);
+            throw failure("archiving " + platform::utf8_from_path(from), error);
         }
     }
     return folder;
