@@ -8,6 +8,7 @@
 
 #include "murl/failure.h"
 #include "platform/current_process.h"
+#include "platform/stream_error.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -15,14 +16,6 @@ namespace {
 
 std::string describe(const std::filesystem::path& path) {
     return platform::utf8_from_path(path);
-}
-
-// The reason an fstream operation failed: the C library's errno is the only
-// trace it leaves.
-std::error_code last_stream_error() {
-    const int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
 }
 
 }  // namespace
@@ -42,11 +35,11 @@ std::string read_file(const std::filesystem::path& path) {
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw failure("reading " + describe(path), last_stream_error());
+        throw failure("reading " + describe(path), platform::last_stream_error());
     }
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        throw failure("reading " + describe(path), last_stream_error());
+        throw failure("reading " + describe(path), platform::last_stream_error());
     }
     return content;
 }
@@ -64,7 +57,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.close();
         if (!out) {
-            const auto error = last_stream_error();
+            const auto error = platform::last_stream_error();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             throw failure("writing " + describe(temporary), error);
