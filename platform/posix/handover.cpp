@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/child_environment.h"
-#include "platform/current_process.h"
+#include "platform/environment.h"
 
 namespace platform {
 namespace {

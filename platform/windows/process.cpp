@@ -8,6 +8,7 @@
 
 #include "platform/child_environment.h"
 #include "platform/command_line.h"
+#include "platform/windows/environment_block.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
@@ -68,19 +69,6 @@ bool make_pipe(pipe_ends& ends, bool child_reads, std::error_code& error) {
     return true;
 }
 
-std::vector<std::wstring> inherited_environment() {
-    std::vector<std::wstring> entries;
-    wchar_t* block = ::GetEnvironmentStringsW();
-    if (block == nullptr) {
-        return entries;
-    }
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += entries.back().size() + 1) {
-        entries.emplace_back(entry);
-    }
-    ::FreeEnvironmentStringsW(block);
-    return entries;
-}
-
 // The environment block CreateProcessW takes: NUL-terminated entries and one
 // more NUL at the end.
 bool environment_block(const process_spec& spec, std::wstring& block, std::error_code& error) {
@@ -95,7 +83,7 @@ bool environment_block(const process_spec& spec, std::wstring& block, std::error
         additions.emplace_back(std::move(*name), std::move(*value));
     }
     for (const auto& entry :
-         merge_environment(inherited_environment(), additions, name_case::ignored)) {
+         merge_environment(windows::environment_block_entries(), additions, name_case::ignored)) {
         block.append(entry);
         block.push_back(L'\0');
     }
