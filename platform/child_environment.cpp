@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "platform/ascii.h"
 
@@ -30,8 +31,7 @@ std::basic_string_view<Char> name_of(const std::basic_string<Char>& entry) {
 template <class Char>
 std::vector<std::basic_string<Char>> merge_environment(
     std::vector<std::basic_string<Char>> inherited,
-    const std::vector<std::pair<std::basic_string<Char>, std::basic_string<Char>>>& additions,
-    name_case names) {
+    const std::vector<basic_environment_variable<Char>>& additions, name_case names) {
     for (const auto& [name, value] : additions) {
         const std::basic_string_view<Char> added(name);
         std::erase_if(inherited, [&](const std::basic_string<Char>& entry) {
@@ -45,10 +45,10 @@ std::vector<std::basic_string<Char>> merge_environment(
     return inherited;
 }
 
-template std::vector<std::string> merge_environment<char>(
-    std::vector<std::string>, const std::vector<std::pair<std::string, std::string>>&, name_case);
+template std::vector<std::string> merge_environment<char>(std::vector<std::string>,
+                                                          const std::vector<environment_variable>&,
+                                                          name_case);
 template std::vector<std::wstring> merge_environment<wchar_t>(
-    std::vector<std::wstring>, const std::vector<std::pair<std::wstring, std::wstring>>&,
-    name_case);
+    std::vector<std::wstring>, const std::vector<basic_environment_variable<wchar_t>>&, name_case);
 
 }  // namespace platform
