@@ -9,8 +9,8 @@
 #include "murl/file_io.h"
 #include "murl/switches.h"
 #include "platform/current_executable.h"
-#include "platform/handover.h"
 #include "platform/process.h"
+#include "platform/run_in_place.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -55,7 +55,7 @@ void forward_at_start_up(const std::filesystem::path& newer,
         .arguments = without_program_name(arguments),
         .environment = {{std::string(trampoline_guard_variable), "1"}},
     };
-    const platform::handover_failure failed = platform::hand_over(spec);
+    const platform::run_in_place_failure failed = platform::run_in_place(spec);
     std::cerr << "murl: trampoline " << failed.step << " failed: " << failed.error.message()
               << "; running this murl instead\n"
               << std::flush;

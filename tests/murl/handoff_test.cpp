@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(murl, forwarded_argument,
 TEST(murl_start_up, a_newer_murl_that_cannot_start_leaves_the_command_to_this_one) {
     const sandbox home;
     const auto copy = home.install_newer_murl();
-    // Not a program, and not executable: the handover fails at once.
+    // Not a program, and not executable: the forward fails at once.
     std::filesystem::remove(copy);
     home.write(copy.lexically_relative(home.path()), "not a program");
     const auto out = murl_in(home).args({"list"}).run();
