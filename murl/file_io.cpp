@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "murl/failure.h"
 #include "platform/current_process.h"
+#include "platform/file_read.h"
 #include "platform/stream_error.h"
 #include "platform/utf8_path.h"
 
@@ -22,26 +23,20 @@ std::string describe(const std::filesystem::path& path) {
 
 std::optional<std::string> read_file_if_present(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        if (error && error != std::errc::no_such_file_or_directory) {
-            throw failure("reading " + describe(path), error);
-        }
-        return std::nullopt;
+    auto content = platform::read_file(path, error);
+    if (error) {
+        throw failure("reading " + describe(path), error);
     }
-    return read_file(path);
+    return content;
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw failure("reading " + describe(path), platform::last_stream_error());
+    auto content = read_file_if_present(path);
+    if (!content) {
+        throw failure("reading " + describe(path),
+                      std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw failure("reading " + describe(path), platform::last_stream_error());
-    }
-    return content;
+    return std::move(*content);
 }
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "murl/failure.h"
 #include "murl/file_io.h"
@@ -15,23 +14,6 @@ namespace murl {
 namespace {
 
 constexpr std::size_t max_message_name_length = 255;
-
-// A message renamed into place a moment ago can still be held by the process
-// that moved it, and Windows refuses to open it until that process lets go.
-// Such a refusal lasts a moment; a message that stays unreadable is reported.
-std::optional<std::string> read_message(const std::filesystem::path& path) {
-    constexpr int attempts = 50;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return read_file_if_present(path);
-        } catch (const failure&) {
-            if (attempt == attempts) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-}
 
 }  // namespace
 
@@ -55,7 +37,7 @@ std::vector<std::string> inbox::message_names() const {
 std::vector<message> inbox::read_all() const {
     std::vector<message> messages;
     for (std::string& name : message_names()) {
-        auto text = read_message(dir_ / platform::path_from_utf8(name));
+        auto text = read_file_if_present(dir_ / platform::path_from_utf8(name));
         if (text) {
             messages.push_back(message{std::move(name), std::move(*text)});
         }
