@@ -1,10 +1,10 @@
 #include "platform/file_read.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/posix/read_all.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -19,18 +19,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::err
         return std::nullopt;
     }
     std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got > 0) {
-            content.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            return content;
-        } else if (errno != EINTR) {
-            error.assign(errno, std::generic_category());
-            return std::nullopt;
-        }
+    if (const int failed = posix::read_all(file.get(), content); failed != 0) {
+        error.assign(failed, std::generic_category());
+        return std::nullopt;
     }
+    return content;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/posix/exec_arguments.h"
+#include "platform/posix/read_all.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/process_steps.h"
 
@@ -111,16 +112,8 @@ owned_child start(const process_spec& spec, standard_streams streams, std::error
 }
 
 void read_to_end(child& started, output_pipe pipe, std::string& sink) {
-    const int source = end_of(started, pipe).get();
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got > 0) {
-            sink.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return;
-        }
-    }
+    // A read that fails ends the capture; the stream is kept as far as it got.
+    posix::read_all(end_of(started, pipe).get(), sink);
 }
 
 void close_unread(child& started, output_pipe pipe) noexcept {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/windows/read_all.h"
 #include "platform/windows/unique_handle.h"
 
 namespace platform {
@@ -51,18 +52,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::err
     }
 
     std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-            error = system_error(::GetLastError());
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return content;
-        }
-        content.append(buffer, got);
+    if (const DWORD failed = windows::read_all(file.get(), content); failed != 0) {
+        error = system_error(failed);
+        return std::nullopt;
     }
+    return content;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/command_line.h"
 #include "platform/process_steps.h"
 #include "platform/windows/environment_block.h"
+#include "platform/windows/read_all.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
 
@@ -209,13 +210,9 @@ owned_child start(const process_spec& spec, standard_streams streams, std::error
 }
 
 void read_to_end(child& started, output_pipe pipe, std::string& sink) {
-    const HANDLE source = end_of(started, pipe).get();
-    char buffer[64 * 1024];
-    DWORD got = 0;
-    // ReadFile fails with ERROR_BROKEN_PIPE once every writer has closed.
-    while (::ReadFile(source, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        sink.append(buffer, got);
-    }
+    // The end of the pipe (ERROR_BROKEN_PIPE) and a read that fails both end
+    // the capture; the stream is kept as far as it got.
+    windows::read_all(end_of(started, pipe).get(), sink);
 }
 
 void close_unread(child& started, output_pipe pipe) noexcept {
