@@ -2,31 +2,21 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 namespace handoff {
 namespace {
+
+using platform::ascii_unit;
+using platform::ascii_upper;
+using platform::is_ascii_letter;
 
 template <class Char>
 using text = std::basic_string_view<Char>;
 
 template <class Char>
-constexpr Char unit(char c) {
-    return static_cast<Char>(c);
-}
-
-template <class Char>
 bool is_any_separator(Char c) {
-    return c == unit<Char>('/') || c == unit<Char>('\\');
-}
-
-template <class Char>
-bool is_ascii_letter(Char c) {
-    return (c >= unit<Char>('a') && c <= unit<Char>('z')) ||
-           (c >= unit<Char>('A') && c <= unit<Char>('Z'));
-}
-
-template <class Char>
-Char ascii_upper(Char c) {
-    return (c >= unit<Char>('a') && c <= unit<Char>('z')) ? static_cast<Char>(c - ('a' - 'A')) : c;
+    return c == ascii_unit<Char>('/') || c == ascii_unit<Char>('\\');
 }
 
 template <class Char>
@@ -35,7 +25,7 @@ bool starts_with_literal(text<Char> t, std::string_view ascii) {
         return false;
     }
     for (std::size_t i = 0; i < ascii.size(); ++i) {
-        if (t[i] != unit<Char>(ascii[i])) {
+        if (t[i] != ascii_unit<Char>(ascii[i])) {
             return false;
         }
     }
@@ -84,7 +74,8 @@ struct prefix {
 template <class Char>
 text<Char> leading_name(text<Char> t, bool backslash_only) {
     std::size_t i = 0;
-    while (i < t.size() && !(backslash_only ? t[i] == unit<Char>('\\') : is_any_separator(t[i]))) {
+    while (i < t.size() &&
+           !(backslash_only ? t[i] == ascii_unit<Char>('\\') : is_any_separator(t[i]))) {
         ++i;
     }
     return t.substr(0, i);
@@ -109,7 +100,7 @@ prefix<Char> parse_windows_prefix(text<Char> p) {
             return result;
         }
         const text<Char> name = leading_name(rest, true);
-        if (name.size() == 2 && is_ascii_letter(name[0]) && name[1] == unit<Char>(':')) {
+        if (name.size() == 2 && is_ascii_letter(name[0]) && name[1] == ascii_unit<Char>(':')) {
             result.kind = prefix_kind::verbatim_disk;
             result.drive = ascii_upper(name[0]);
             result.size = 6;
@@ -121,7 +112,7 @@ prefix<Char> parse_windows_prefix(text<Char> p) {
         return result;
     }
     if (p.size() >= 2 && is_any_separator(p[0]) && is_any_separator(p[1])) {
-        if (p.size() >= 4 && p[2] == unit<Char>('.') && is_any_separator(p[3])) {
+        if (p.size() >= 4 && p[2] == ascii_unit<Char>('.') && is_any_separator(p[3])) {
             result.kind = prefix_kind::device;
             result.name = leading_name(p.substr(4), false);
             result.size = 4 + result.name.size();
@@ -142,7 +133,7 @@ prefix<Char> parse_windows_prefix(text<Char> p) {
         result.size = 2 + server.size() + 1 + share.size();
         return result;
     }
-    if (p.size() >= 2 && is_ascii_letter(p[0]) && p[1] == unit<Char>(':')) {
+    if (p.size() >= 2 && is_ascii_letter(p[0]) && p[1] == ascii_unit<Char>(':')) {
         result.kind = prefix_kind::disk;
         result.drive = ascii_upper(p[0]);
         result.size = 2;
@@ -168,7 +159,7 @@ public:
         // A leading `.` survives only in a path that is relative to something.
         const bool any_root = physical_root || (prefix_.kind != prefix_kind::none &&
                                                 prefix_.kind != prefix_kind::disk);
-        if (!any_root && !rest_.empty() && rest_[0] == unit<Char>('.') &&
+        if (!any_root && !rest_.empty() && rest_[0] == ascii_unit<Char>('.') &&
             (rest_.size() == 1 || is_separator(rest_[1]))) {
             leading_dot_ = rest_.substr(0, 1);
             rest_ = rest_.substr(1);
@@ -198,7 +189,7 @@ public:
             }
             name = rest_.substr(0, end);
             rest_ = rest_.substr(end);
-            if (name.size() == 1 && name[0] == unit<Char>('.') && !backslash_only_) {
+            if (name.size() == 1 && name[0] == ascii_unit<Char>('.') && !backslash_only_) {
                 continue;
             }
             return true;
@@ -208,7 +199,7 @@ public:
 private:
     bool is_separator(Char c) const {
         if (!windows_ || backslash_only_) {
-            return c == unit<Char>(windows_ ? '\\' : '/');
+            return c == ascii_unit<Char>(windows_ ? '\\' : '/');
         }
         return is_any_separator(c);
     }

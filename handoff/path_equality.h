@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/target_os.h"
+
 namespace handoff {
 
 enum class path_style {
@@ -22,7 +24,7 @@ enum class path_style {
 };
 
 inline constexpr path_style native_path_style =
-    std::filesystem::path::preferred_separator == '\\' ? path_style::windows : path_style::posix;
+    platform::is_windows ? path_style::windows : path_style::posix;
 
 // Returns whether `a` and `b` split into equal components under `style`:
 //  - an optional prefix (windows only), a root when a separator follows the

@@ -1,21 +1,12 @@
 #include "handoff/pending_install.h"
 
-#include <string>
 #include <system_error>
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
+#include "platform/utf8_path.h"
 
 namespace handoff {
-namespace {
-
-// Manifest text is UTF-8 whatever the platform's narrow encoding is.
-std::filesystem::path path_from_utf8(std::string_view text) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> find_pending_install(
     std::string_view manifest_text, const std::filesystem::path& running_executable,
@@ -29,11 +20,11 @@ std::optional<std::filesystem::path> find_pending_install(
         if (!install_path) {
             return std::nullopt;
         }
-        const std::filesystem::path install_dir = path_from_utf8(*install_path);
+        const std::filesystem::path install_dir = platform::path_from_utf8(*install_path);
         if (!install_dir.is_absolute()) {
             return std::nullopt;
         }
-        std::filesystem::path candidate = install_dir / path_from_utf8(cli_file_name);
+        std::filesystem::path candidate = install_dir / platform::path_from_utf8(cli_file_name);
         std::error_code error;
         if (!std::filesystem::is_regular_file(candidate, error)) {
             return std::nullopt;

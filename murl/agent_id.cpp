@@ -1,6 +1,7 @@
 #include "murl/agent_id.h"
 
 #include "murl/failure.h"
+#include "platform/ascii.h"
 
 namespace murl {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 constexpr std::size_t max_agent_id_length = 64;
 
 bool is_ascii_alnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return platform::is_ascii_letter(c) || (c >= '0' && c <= '9');
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "murl/handoff_steps.h"
 #include "murl/inbox.h"
 #include "murl/registration_store.h"
-#include "murl/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
@@ -113,7 +113,7 @@ int run_poll(const invocation& context, const poll_options& options) {
         const auto held = store.lock(options.id);
         if (const auto folder = box.archive_all()) {
             std::cerr << "poll " << options.id << ": earlier messages moved to "
-                      << utf8_from_path(*folder) << '\n';
+                      << platform::utf8_from_path(*folder) << '\n';
         }
     }
     if (context.newer_murl) {

@@ -6,7 +6,7 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/file_io.h"
-#include "murl/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 
@@ -15,7 +15,7 @@ int run_whoami(const invocation& context) {
     if (!path) {
         throw failure("whoami", "no home directory is set (HOME, or USERPROFILE on Windows)");
     }
-    const auto where = utf8_from_path(*path);
+    const auto where = platform::utf8_from_path(*path);
     const auto text = read_file_if_present(*path);
     if (!text) {
         throw failure("whoami", "no agent id in use: " + where + " does not exist");

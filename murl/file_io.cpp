@@ -3,67 +3,56 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "murl/failure.h"
-#include "murl/utf8_path.h"
 #include "platform/current_process.h"
+#include "platform/file_read.h"
+#include "platform/stream_error.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
 
 std::string describe(const std::filesystem::path& path) {
-    return utf8_from_path(path);
-}
-
-// The reason an fstream operation failed: the C library's errno is the only
-// trace it leaves.
-std::error_code last_stream_error() {
-    const int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
+    return platform::utf8_from_path(path);
 }
 
 }  // namespace
 
 std::optional<std::string> read_file_if_present(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        if (error && error != std::errc::no_such_file_or_directory) {
-            throw failure("reading " + describe(path), error);
-        }
-        return std::nullopt;
+    auto content = platform::read_file(path, error);
+    if (error) {
+        throw failure("reading " + describe(path), error);
     }
-    return read_file(path);
+    return content;
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw failure("reading " + describe(path), last_stream_error());
+    auto content = read_file_if_present(path);
+    if (!content) {
+        throw failure("reading " + describe(path),
+                      std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw failure("reading " + describe(path), last_stream_error());
-    }
-    return content;
+    return std::move(*content);
 }
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
     // Hidden, and unique to this process, so that concurrent writers and
     // readers of the directory's visible files never meet it.
-    const auto temporary = path.parent_path() /
-                           path_from_utf8("." + utf8_from_path(path.filename()) + "." +
-                                          std::to_string(platform::current_process_id()) + ".tmp");
+    const auto temporary =
+        path.parent_path() /
+        platform::path_from_utf8("." + platform::utf8_from_path(path.filename()) + "." +
+                                 std::to_string(platform::current_process_id()) + ".tmp");
     {
         errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.close();
         if (!out) {
-            const auto error = last_stream_error();
+            const auto error = platform::last_stream_error();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             throw failure("writing " + describe(temporary), error);
@@ -100,7 +89,7 @@ std::vector<std::string> entry_names(
         throw failure("reading " + describe(dir), error);
     }
     for (const auto& entry : entries) {
-        std::string name = utf8_from_path(entry.path().filename());
+        std::string name = platform::utf8_from_path(entry.path().filename());
         if (keep(entry, name)) {
             names.push_back(std::move(name));
         }

@@ -8,10 +8,10 @@
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/handoff_switches.h"
-#include "murl/utf8_path.h"
 #include "platform/current_executable.h"
-#include "platform/handover.h"
 #include "platform/process.h"
+#include "platform/run_in_place.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
@@ -49,20 +49,21 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
 
 void forward_at_start_up(const std::filesystem::path& newer,
                          const std::vector<std::string>& arguments) {
-    std::cerr << "HANDOFF: trampoline -> " << utf8_from_path(newer) << '\n' << std::flush;
+    std::cerr << "HANDOFF: trampoline -> " << platform::utf8_from_path(newer) << '\n' << std::flush;
     const platform::process_spec spec{
         .program = newer,
         .arguments = without_program_name(arguments),
         .environment = {{std::string(trampoline_guard_variable), "1"}},
     };
-    const platform::handover_failure failed = platform::hand_over(spec);
+    const platform::run_in_place_failure failed = platform::run_in_place(spec);
     std::cerr << "murl: trampoline " << failed.step << " failed: " << failed.error.message()
               << "; running this murl instead\n"
               << std::flush;
 }
 
 int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) {
-    std::cerr << "HANDOFF_DEFER:" << id << " newer=" << utf8_from_path(newer) << '\n' << std::flush;
+    std::cerr << "HANDOFF_DEFER:" << id << " newer=" << platform::utf8_from_path(newer) << '\n'
+              << std::flush;
     return exit_status::handoff_deferred;
 }
 
@@ -74,7 +75,8 @@ std::vector<std::string> handoff_child_arguments(const std::vector<std::string>&
 
 std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
                                   const std::vector<std::string>& arguments) {
-    std::cerr << "HANDOFF:" << id << " target=" << utf8_from_path(newer) << '\n' << std::flush;
+    std::cerr << "HANDOFF:" << id << " target=" << platform::utf8_from_path(newer) << '\n'
+              << std::flush;
     const platform::process_spec spec{
         .program = newer,
         .arguments = handoff_child_arguments(arguments),
@@ -84,7 +86,7 @@ std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::
     std::error_code error;
     const platform::exit_code code = platform::run_inheriting(spec, error);
     if (error) {
-        std::cerr << "murl: handing " << id << " over to " << utf8_from_path(newer)
+        std::cerr << "murl: handing " << id << " over to " << platform::utf8_from_path(newer)
                   << " failed: " << error.message() << "; listening here instead\n"
                   << std::flush;
         return std::nullopt;

@@ -1,8 +1,8 @@
 #include "murl/home_directories.h"
 
 #include "murl/failure.h"
-#include "murl/utf8_path.h"
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 
@@ -32,7 +32,7 @@ home_directories resolve_home_directories() {
     result.home = platform::home_directory();
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {
-        result.data_root = path_from_utf8(*trel_home);
+        result.data_root = platform::path_from_utf8(*trel_home);
     } else if (result.home) {
         result.data_root = *result.home / ".trel";
     }

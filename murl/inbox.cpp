@@ -3,35 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/utc_time.h"
-#include "murl/utf8_path.h"
 #include "platform/current_process.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
 
 constexpr std::size_t max_message_name_length = 255;
-
-// A message renamed into place a moment ago can still be held by the process
-// that moved it, and Windows refuses to open it until that process lets go.
-// Such a refusal lasts a moment; a message that stays unreadable is reported.
-std::optional<std::string> read_message(const std::filesystem::path& path) {
-    constexpr int attempts = 50;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return read_file_if_present(path);
-        } catch (const failure&) {
-            if (attempt == attempts) {
-                throw;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-}
 
 }  // namespace
 
@@ -55,7 +37,7 @@ std::vector<std::string> inbox::message_names() const {
 std::vector<message> inbox::read_all() const {
     std::vector<message> messages;
     for (std::string& name : message_names()) {
-        auto text = read_message(dir_ / path_from_utf8(name));
+        auto text = read_file_if_present(dir_ / platform::path_from_utf8(name));
         if (text) {
             messages.push_back(message{std::move(name), std::move(*text)});
         }
@@ -79,11 +61,11 @@ std::string inbox::deposit(std::string_view text) const {
 }
 
 bool inbox::acknowledge(std::string_view name) const {
-    const auto path = dir_ / path_from_utf8(name);
+    const auto path = dir_ / platform::path_from_utf8(name);
     std::error_code error;
     const bool removed = std::filesystem::remove(path, error);
     if (error) {
-        throw failure("removing " + utf8_from_path(path), error);
+        throw failure("removing " + platform::utf8_from_path(path), error);
     }
     return removed;
 }
@@ -93,16 +75,16 @@ std::optional<std::filesystem::path> inbox::archive_all() const {
     if (names.empty()) {
         return std::nullopt;
     }
-    const auto folder =
-        registration_dir_ / "archive" /
-        path_from_utf8(compact_utc_now() + "-" + std::to_string(platform::current_process_id()));
+    const auto folder = registration_dir_ / "archive" /
+                        platform::path_from_utf8(compact_utc_now() + "-" +
+                                                 std::to_string(platform::current_process_id()));
     ensure_directories(folder);
     for (const std::string& name : names) {
-        const auto from = dir_ / path_from_utf8(name);
+        const auto from = dir_ / platform::path_from_utf8(name);
         std::error_code error;
-        std::filesystem::rename(from, folder / path_from_utf8(name), error);
+        std::filesystem::rename(from, folder / platform::path_from_utf8(name), error);
         if (error && error != std::errc::no_such_file_or_directory) {
-            throw failure("archiving " + utf8_from_path(from), error);
+            throw failure("archiving " + platform::utf8_from_path(from), error);
         }
     }
     return folder;

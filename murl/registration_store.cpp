@@ -8,9 +8,9 @@
 #include "murl/failure.h"
 #include "murl/file_io.h"
 #include "murl/utc_time.h"
-#include "murl/utf8_path.h"
 #include "platform/current_process.h"
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
@@ -85,7 +85,7 @@ registration_store::registration_store(std::filesystem::path data_root)
     : murlery_(std::move(data_root) / "murlery") {}
 
 std::filesystem::path registration_store::registration_dir(const std::string& id) const {
-    return murlery_ / path_from_utf8(id);
+    return murlery_ / platform::path_from_utf8(id);
 }
 
 std::vector<std::string> registration_store::agent_ids() const {
@@ -120,7 +120,7 @@ platform::file_lock registration_store::lock(const std::string& id) const {
     std::error_code error;
     auto lock = platform::file_lock::acquire(dir / lock_file, error);
     if (!lock) {
-        throw failure("locking " + utf8_from_path(dir / lock_file), error);
+        throw failure("locking " + platform::utf8_from_path(dir / lock_file), error);
     }
     return std::move(*lock);
 }

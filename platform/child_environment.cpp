@@ -2,30 +2,27 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
+
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {
-
-template <class Char>
-Char fold(Char c) {
-    return (c >= static_cast<Char>('a') && c <= static_cast<Char>('z'))
-               ? static_cast<Char>(c - ('a' - 'A'))
-               : c;
-}
 
 template <class Char>
 bool same_name(std::basic_string_view<Char> a, std::basic_string_view<Char> b, name_case names) {
     if (names == name_case::sensitive) {
         return a == b;
     }
-    return std::ranges::equal(a, b, [](Char x, Char y) { return fold(x) == fold(y); });
+    return std::ranges::equal(a, b,
+                              [](Char x, Char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 // The name of a "NAME=VALUE" entry. The search starts past the first
 // character so that Windows' hidden `=C:=...` entries keep their own name.
 template <class Char>
 std::basic_string_view<Char> name_of(const std::basic_string<Char>& entry) {
-    const std::size_t equals = entry.find(static_cast<Char>('='), 1);
+    const std::size_t equals = entry.find(ascii_unit<Char>('='), 1);
     return std::basic_string_view<Char>(entry).substr(0, equals);
 }
 
@@ -34,25 +31,24 @@ std::basic_string_view<Char> name_of(const std::basic_string<Char>& entry) {
 template <class Char>
 std::vector<std::basic_string<Char>> merge_environment(
     std::vector<std::basic_string<Char>> inherited,
-    const std::vector<std::pair<std::basic_string<Char>, std::basic_string<Char>>>& additions,
-    name_case names) {
+    const std::vector<basic_environment_variable<Char>>& additions, name_case names) {
     for (const auto& [name, value] : additions) {
         const std::basic_string_view<Char> added(name);
         std::erase_if(inherited, [&](const std::basic_string<Char>& entry) {
             return same_name(name_of(entry), added, names);
         });
         std::basic_string<Char> entry = name;
-        entry.push_back(static_cast<Char>('='));
+        entry.push_back(ascii_unit<Char>('='));
         entry.append(value);
         inherited.push_back(std::move(entry));
     }
     return inherited;
 }
 
-template std::vector<std::string> merge_environment<char>(
-    std::vector<std::string>, const std::vector<std::pair<std::string, std::string>>&, name_case);
+template std::vector<std::string> merge_environment<char>(std::vector<std::string>,
+                                                          const std::vector<environment_variable>&,
+                                                          name_case);
 template std::vector<std::wstring> merge_environment<wchar_t>(
-    std::vector<std::wstring>, const std::vector<std::pair<std::wstring, std::wstring>>&,
-    name_case);
+    std::vector<std::wstring>, const std::vector<basic_environment_variable<wchar_t>>&, name_case);
 
 }  // namespace platform

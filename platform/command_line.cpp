@@ -2,28 +2,26 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
 template <class Char>
-constexpr Char unit(char c) {
-    return static_cast<Char>(c);
-}
-
-template <class Char>
 bool is_blank(Char c) {
-    return c == unit<Char>(' ') || c == unit<Char>('\t');
+    return c == ascii_unit<Char>(' ') || c == ascii_unit<Char>('\t');
 }
 
 }  // namespace
 
 template <class Char>
 std::basic_string<Char> quote_windows_argument(std::basic_string_view<Char> argument) {
-    constexpr Char quote = unit<Char>('"');
-    constexpr Char backslash = unit<Char>('\\');
+    constexpr Char quote = ascii_unit<Char>('"');
+    constexpr Char backslash = ascii_unit<Char>('\\');
     bool plain = !argument.empty();
     for (Char c : argument) {
-        if (is_blank(c) || c == unit<Char>('\n') || c == unit<Char>('\v') || c == quote) {
+        if (is_blank(c) || c == ascii_unit<Char>('\n') || c == ascii_unit<Char>('\v') ||
+            c == quote) {
             plain = false;
             break;
         }
@@ -55,12 +53,12 @@ std::basic_string<Char> windows_command_line(const std::vector<std::basic_string
     std::basic_string<Char> line;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i == 0) {
-            line.push_back(unit<Char>('"'));
+            line.push_back(ascii_unit<Char>('"'));
             line.append(words[0]);
-            line.push_back(unit<Char>('"'));
+            line.push_back(ascii_unit<Char>('"'));
             continue;
         }
-        line.push_back(unit<Char>(' '));
+        line.push_back(ascii_unit<Char>(' '));
         line.append(quote_windows_argument(std::basic_string_view<Char>(words[i])));
     }
     return line;

@@ -1,24 +1,19 @@
-// Facts about the running process itself: its id and its environment.
+// The running process's own id, and the type of a process id.
 //
-//   auto pid = platform::current_process_id();
-//   auto before = platform::current_environment();
+//   const platform::process_id pid = platform::current_process_id();
 //
 // Read-only: nothing here changes the process.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace platform {
 
-// The operating system's id of this process. Never fails. Thread-safe.
-std::uint32_t current_process_id() noexcept;
+// The operating system's id of a process: a POSIX pid_t (never negative for a
+// process) or a Windows DWORD, both of which fit.
+using process_id = std::uint32_t;
 
-// This process's environment as `NAME=value` entries, in the order the
-// operating system keeps them (on Windows converted from UTF-16 to UTF-8,
-// each unpaired surrogate becoming U+FFFD). Not safe against a thread that
-// changes the environment at the same time.
-std::vector<std::string> current_environment();
+// The id of this process. Never fails. Thread-safe.
+process_id current_process_id() noexcept;
 
 }  // namespace platform

@@ -1,13 +1,18 @@
-// Reading this process's environment as UTF-8 text.
+// Reading this process's environment as UTF-8 text: one variable, the home
+// directory it names, or the whole environment.
 //
 //   if (auto home = platform::home_directory()) { ... }
 //   const bool guarded = platform::environment_value("TREL_TRAMPOLINE_GUARD") == "1";
+//   auto before = platform::current_environment();
+//
+// Read-only: nothing here changes the environment.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,5 +28,11 @@ std::optional<std::string> environment_value(std::string_view name) noexcept;
 // counts as unset. No result when none is set. The directory is not checked
 // for existence. Never throws.
 std::optional<std::filesystem::path> home_directory() noexcept;
+
+// This process's environment as `NAME=value` entries, in the order the
+// operating system keeps them (on Windows converted from UTF-16 to UTF-8,
+// each unpaired surrogate becoming U+FFFD). Not safe against a thread that
+// changes the environment at the same time.
+std::vector<std::string> current_environment();
 
 }  // namespace platform

@@ -22,17 +22,14 @@
 #include <system_error>
 #include <vector>
 
-namespace platform {
+#include "platform/child_environment.h"
 
-struct environment_variable {
-    std::string name;   // UTF-8
-    std::string value;  // UTF-8
-};
+namespace platform {
 
 struct process_spec {
     std::filesystem::path program;
-    std::vector<std::string> arguments;  // UTF-8, after the program itself
-    std::vector<environment_variable> environment;
+    std::vector<std::string> arguments;             // UTF-8, after the program itself
+    std::vector<environment_variable> environment;  // UTF-8
 };
 
 // How a child ended. A child ended by a signal (POSIX) has no exit code of its

@@ -1,15 +1,11 @@
 // Whether a process is still running, by its process id.
 //
 //   if (pid != platform::current_process_id() && platform::is_process_alive(pid)) { ... }
-//
-// (platform::current_process_id is in platform/current_process.h.)
 #pragma once
 
-#include <cstdint>
+#include "platform/current_process.h"
 
 namespace platform {
-
-using process_id = std::uint32_t;
 
 // Returns true when a process with id `pid` exists now, including one that
 // this process may not signal or query (it belongs to another user): POSIX

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+extern char** environ;
+
 namespace platform {
 
 std::optional<std::string> environment_value(std::string_view name) noexcept {
@@ -26,6 +28,14 @@ std::optional<std::filesystem::path> home_directory() noexcept {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::vector<std::string> current_environment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
 }
 
 }  // namespace platform

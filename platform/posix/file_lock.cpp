@@ -5,35 +5,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
 std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
                                             std::error_code& error) {
     error.clear();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    posix::unique_fd file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!file) {
         error.assign(errno, std::generic_category());
         return std::nullopt;
     }
     // flock, not fcntl locks: fcntl locks belong to the process and are dropped
     // when any descriptor of the file is closed, flock locks to this descriptor.
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(file.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
             error.assign(errno, std::generic_category());
-            ::close(fd);
             return std::nullopt;
         }
     }
-    return file_lock(fd);
+    return file_lock(file.release());
 }
 
 void file_lock::release() noexcept {
-    if (handle_ >= 0) {
-        // Closing the only descriptor releases the lock.
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
-    }
+    // Closing the only descriptor releases the lock.
+    posix::unique_fd(static_cast<int>(std::exchange(handle_, -1))).reset();
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/posix/read_all.h"
 
 namespace platform {
 
@@ -11,18 +11,10 @@ void use_binary_standard_streams() noexcept {}
 std::string read_standard_input(std::error_code& error) {
     error.clear();
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            return text;
-        } else if (errno != EINTR) {
-            error.assign(errno, std::generic_category());
-            return text;
-        }
+    if (const int failed = posix::read_all(STDIN_FILENO, text); failed != 0) {
+        error.assign(failed, std::generic_category());
     }
+    return text;
 }
 
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+#include "platform/windows/unique_handle.h"
+
 namespace platform {
 namespace {
 
@@ -16,31 +19,32 @@ bool is_separator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
 
-bool is_drive_letter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
 // Absolute in the Win32 sense: a drive with a root (`C:\`) or a path that
 // starts with two separators (UNC, device namespace, extended-length).
 bool is_absolute(std::wstring_view p) {
     if (p.size() >= 2 && is_separator(p[0]) && is_separator(p[1])) {
         return true;
     }
-    return p.size() >= 3 && is_drive_letter(p[0]) && p[1] == L':' && is_separator(p[2]);
+    return p.size() >= 3 && is_ascii_letter(p[0]) && p[1] == L':' && is_separator(p[2]);
 }
 
 bool starts_with(std::wstring_view text, std::wstring_view head) {
     return text.substr(0, head.size()) == head;
 }
 
-std::optional<std::wstring> full_path_name(const std::wstring& path) {
+// The text a function of the GetFullPathNameW kind writes: `query(buffer,
+// size)` returns the length written without the terminating NUL when the
+// text fits, the size needed with the NUL when it does not, and 0 on failure.
+// The size needed can change between calls (the current directory changes,
+// say), so the buffer grows until the answer fits. The first call is made
+// with `first_size` units.
+template <class Query>
+std::optional<std::wstring> query_text(Query query, DWORD first_size) {
     std::wstring buffer;
-    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    // The required size can change between calls if the current directory
-    // changes under us; keep asking until the answer fits.
-    while (size != 0) {
+    DWORD size = first_size;
+    for (;;) {
         buffer.resize(size);
-        const DWORD written = ::GetFullPathNameW(path.c_str(), size, buffer.data(), nullptr);
+        const DWORD written = query(buffer.data(), size);
         if (written == 0) {
             return std::nullopt;
         }
@@ -50,7 +54,14 @@ std::optional<std::wstring> full_path_name(const std::wstring& path) {
         }
         size = written;
     }
-    return std::nullopt;
+}
+
+std::optional<std::wstring> full_path_name(const std::wstring& path) {
+    return query_text(
+        [&](wchar_t* buffer, DWORD size) {
+            return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+        },
+        0);
 }
 
 // The path in the form CreateFileW opens whatever its length.
@@ -74,33 +85,12 @@ std::optional<std::wstring> openable_form(const std::wstring& path) {
     return LR"(\\?\)" + *full;
 }
 
-class handle_closer {
-public:
-    explicit handle_closer(HANDLE handle) : handle_(handle) {}
-    handle_closer(const handle_closer&) = delete;
-    handle_closer& operator=(const handle_closer&) = delete;
-    ~handle_closer() { ::CloseHandle(handle_); }
-
-private:
-    HANDLE handle_;
-};
-
 std::optional<std::wstring> final_path_name(HANDLE file) {
-    std::wstring buffer;
-    DWORD size = MAX_PATH;
-    for (;;) {
-        buffer.resize(size);
-        const DWORD written = ::GetFinalPathNameByHandleW(file, buffer.data(), size, 0);
-        if (written == 0) {
-            return std::nullopt;
-        }
-        if (written < size) {
-            buffer.resize(written);
-            return buffer;
-        }
-        // Too small: `written` is the size needed, terminating NUL included.
-        size = written;
-    }
+    return query_text(
+        [&](wchar_t* buffer, DWORD size) {
+            return ::GetFinalPathNameByHandleW(file, buffer, size, 0);
+        },
+        MAX_PATH);
 }
 
 }  // namespace
@@ -115,14 +105,13 @@ std::optional<std::filesystem::path> canonical_path(const std::filesystem::path&
         if (!openable) {
             return std::nullopt;
         }
-        HANDLE file = ::CreateFileW(openable->c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        const windows::unique_handle file(::CreateFileW(
+            openable->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!file) {
             return std::nullopt;
         }
-        const handle_closer closer(file);
-        auto final_path = final_path_name(file);
+        auto final_path = final_path_name(file.get());
         if (!final_path) {
             return std::nullopt;
         }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "platform/windows/environment_block.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
@@ -61,4 +64,30 @@ std::optional<std::filesystem::path> home_directory() noexcept {
     }
 }
 
+std::vector<std::string> current_environment() {
+    std::vector<std::string> entries;
+    for (const std::wstring& entry : windows::environment_block_entries()) {
+        entries.push_back(windows::to_utf8(entry));
+    }
+    return entries;
+}
+
+namespace windows {
+
+std::vector<std::wstring> environment_block_entries() {
+    // Freed however this ends, an allocation that throws included.
+    const std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> block(
+        ::GetEnvironmentStringsW(), &::FreeEnvironmentStringsW);
+    std::vector<std::wstring> entries;
+    if (!block) {
+        return entries;
+    }
+    // The block is a run of NUL-terminated entries ended by an empty one.
+    for (const wchar_t* entry = block.get(); *entry != L'\0'; entry += entries.back().size() + 1) {
+        entries.emplace_back(entry);
+    }
+    return entries;
+}
+
+}  // namespace windows
 }  // namespace platform

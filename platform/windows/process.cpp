@@ -1,49 +1,34 @@
-#include "platform/process.h"
-
+// The Windows steps of a run: CreateProcessW with an explicit list of the
+// handles the child inherits, ReadFile, WaitForSingleObject.
 #include <windows.h>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
-#include "platform/child_environment.h"
 #include "platform/command_line.h"
+#include "platform/process_steps.h"
+#include "platform/windows/environment_block.h"
+#include "platform/windows/read_all.h"
+#include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
 
-namespace platform {
+namespace platform::process_steps {
+
+struct child {
+    windows::unique_handle process;
+    windows::unique_handle output;  // read ends, when piped
+    windows::unique_handle error;
+};
+
 namespace {
 
 std::error_code last_error() {
     return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
-// An owned kernel handle, closed when released.
-class handle {
-public:
-    handle() = default;
-    explicit handle(HANDLE value) : value_(value) {}
-    handle(handle&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-    handle& operator=(handle&& other) noexcept {
-        reset(std::exchange(other.value_, nullptr));
-        return *this;
-    }
-    ~handle() { reset(); }
-
-    HANDLE get() const { return value_; }
-    void reset(HANDLE value = nullptr) {
-        if (value_ != nullptr && value_ != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(value_);
-        }
-        value_ = value;
-    }
-
-private:
-    HANDLE value_ = nullptr;
-};
-
 struct pipe_ends {
-    handle read;
-    handle write;
+    windows::unique_handle read;
+    windows::unique_handle write;
 };
 
 // Both ends start non-inheritable; only the child's end is then marked
@@ -68,23 +53,10 @@ bool make_pipe(pipe_ends& ends, bool child_reads, std::error_code& error) {
     return true;
 }
 
-std::vector<std::wstring> inherited_environment() {
-    std::vector<std::wstring> entries;
-    wchar_t* block = ::GetEnvironmentStringsW();
-    if (block == nullptr) {
-        return entries;
-    }
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += entries.back().size() + 1) {
-        entries.emplace_back(entry);
-    }
-    ::FreeEnvironmentStringsW(block);
-    return entries;
-}
-
 // The environment block CreateProcessW takes: NUL-terminated entries and one
 // more NUL at the end.
 bool environment_block(const process_spec& spec, std::wstring& block, std::error_code& error) {
-    std::vector<std::pair<std::wstring, std::wstring>> additions;
+    std::vector<basic_environment_variable<wchar_t>> additions;
     for (const auto& variable : spec.environment) {
         auto name = windows::to_wide(variable.name);
         auto value = windows::to_wide(variable.value);
@@ -92,10 +64,10 @@ bool environment_block(const process_spec& spec, std::wstring& block, std::error
             error = {ERROR_NO_UNICODE_TRANSLATION, std::system_category()};
             return false;
         }
-        additions.emplace_back(std::move(*name), std::move(*value));
+        additions.push_back({std::move(*name), std::move(*value)});
     }
     for (const auto& entry :
-         merge_environment(inherited_environment(), additions, name_case::ignored)) {
+         merge_environment(windows::environment_block_entries(), additions, name_case::ignored)) {
         block.append(entry);
         block.push_back(L'\0');
     }
@@ -123,8 +95,8 @@ bool command_line(const process_spec& spec, std::wstring& line, std::error_code&
 // Starts the child with the given standard handles, which are the only
 // handles it inherits. A null or invalid standard handle is passed on as it
 // is and not inherited.
-bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors, handle& process,
-           std::error_code& error) {
+bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
+           windows::unique_handle& process, std::error_code& error) {
     std::wstring line;
     std::wstring environment;
     if (!command_line(spec, line, error) || !environment_block(spec, environment, error)) {
@@ -181,98 +153,80 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     if (!started) {
         return false;
     }
-    ::CloseHandle(info.hThread);
+    const windows::unique_handle thread(info.hThread);
     process.reset(info.hProcess);
     return true;
 }
 
-exit_code wait_for(const handle& process, std::error_code& error) {
+// An inheritable copy of one of this process's standard handles.
+windows::unique_handle inheritable_copy(DWORD which) {
+    HANDLE original = ::GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (original == nullptr || original == INVALID_HANDLE_VALUE ||
+        !::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS)) {
+        return windows::unique_handle();
+    }
+    return windows::unique_handle(copy);
+}
+
+windows::unique_handle& end_of(child& started, output_pipe pipe) {
+    return pipe == output_pipe::output ? started.output : started.error;
+}
+
+}  // namespace
+
+void child_deleter::operator()(child* started) const noexcept {
+    delete started;
+}
+
+owned_child start(const process_spec& spec, standard_streams streams, std::error_code& error) {
+    owned_child started(new child);
+    if (streams == standard_streams::inherited) {
+        const windows::unique_handle input = inheritable_copy(STD_INPUT_HANDLE);
+        const windows::unique_handle output = inheritable_copy(STD_OUTPUT_HANDLE);
+        const windows::unique_handle errors = inheritable_copy(STD_ERROR_HANDLE);
+        if (!spawn(spec, input.get(), output.get(), errors.get(), started->process, error)) {
+            return nullptr;
+        }
+        return started;
+    }
+
+    pipe_ends input;
+    pipe_ends output;
+    pipe_ends errors;
+    if (!make_pipe(input, true, error) || !make_pipe(output, false, error) ||
+        !make_pipe(errors, false, error)) {
+        return nullptr;
+    }
+    if (!spawn(spec, input.read.get(), output.write.get(), errors.write.get(), started->process,
+               error)) {
+        return nullptr;
+    }
+    // Only the child may keep the other ends; it reads end of file at once.
+    started->output = std::move(output.read);
+    started->error = std::move(errors.read);
+    return started;
+}
+
+void read_to_end(child& started, output_pipe pipe, std::string& sink) {
+    // The end of the pipe (ERROR_BROKEN_PIPE) and a read that fails both end
+    // the capture; the stream is kept as far as it got.
+    windows::read_all(end_of(started, pipe).get(), sink);
+}
+
+void close_unread(child& started, output_pipe pipe) noexcept {
+    end_of(started, pipe).reset();
+}
+
+exit_code wait_for_exit(child& started, std::error_code& error) {
     DWORD status = 0;
-    if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
-        !::GetExitCodeProcess(process.get(), &status)) {
+    if (::WaitForSingleObject(started.process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(started.process.get(), &status)) {
         error = last_error();
         return -1;
     }
     return static_cast<exit_code>(status);
 }
 
-void drain(handle source, std::string& sink) {
-    char buffer[64 * 1024];
-    DWORD got = 0;
-    while (::ReadFile(source.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        sink.append(buffer, got);
-    }
-}
-
-// An inheritable copy of one of this process's standard handles.
-handle inheritable_copy(DWORD which) {
-    HANDLE original = ::GetStdHandle(which);
-    HANDLE copy = nullptr;
-    if (original == nullptr || original == INVALID_HANDLE_VALUE ||
-        !::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS)) {
-        return handle();
-    }
-    return handle(copy);
-}
-
-}  // namespace
-
-captured_output run_captured(const process_spec& spec, std::error_code& error) {
-    error.clear();
-    pipe_ends input;
-    pipe_ends output;
-    pipe_ends errors;
-    if (!make_pipe(input, true, error) || !make_pipe(output, false, error) ||
-        !make_pipe(errors, false, error)) {
-        return {};
-    }
-    handle process;
-    if (!spawn(spec, input.read.get(), output.write.get(), errors.write.get(), process, error)) {
-        return {};
-    }
-    // Only the child may keep these ends; the child reads end of file at once.
-    input = {};
-    output.write.reset();
-    errors.write.reset();
-
-    captured_output result;
-    std::thread output_reader;
-    std::thread error_reader;
-    try {
-        output_reader =
-            std::thread(drain, std::move(output.read), std::ref(result.standard_output));
-        error_reader = std::thread(drain, std::move(errors.read), std::ref(result.standard_error));
-    } catch (const std::system_error& failure) {
-        output.read.reset();
-        errors.read.reset();
-        if (output_reader.joinable()) {
-            output_reader.join();
-        }
-        std::error_code ignored;
-        wait_for(process, ignored);
-        error = failure.code();
-        return {};
-    }
-    result.code = wait_for(process, error);
-    output_reader.join();
-    error_reader.join();
-    if (error) {
-        return {};
-    }
-    return result;
-}
-
-exit_code run_inheriting(const process_spec& spec, std::error_code& error) {
-    error.clear();
-    const handle input = inheritable_copy(STD_INPUT_HANDLE);
-    const handle output = inheritable_copy(STD_OUTPUT_HANDLE);
-    const handle errors = inheritable_copy(STD_ERROR_HANDLE);
-    handle process;
-    if (!spawn(spec, input.get(), output.get(), errors.get(), process, error)) {
-        return -1;
-    }
-    return wait_for(process, error);
-}
-
-}  // namespace platform
+}  // namespace platform::process_steps

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "handoff/path_equality.h"
 #include "murl/handoff_steps.h"
+#include "platform/target_os.h"
 #include "sandbox.h"
 
 namespace {
@@ -165,9 +165,8 @@ TEST(murl_start_up, a_newer_murl_that_cannot_start_leaves_the_command_to_this_on
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
     // POSIX replaces the process; Windows starts the newer murl beside it.
-    const bool on_windows = handoff::native_path_style == handoff::path_style::windows;
-    EXPECT_TRUE(contains(out.standard_error,
-                         on_windows ? "trampoline spawn failed: " : "trampoline exec failed: "))
+    EXPECT_TRUE(contains(out.standard_error, platform::is_windows ? "trampoline spawn failed: "
+                                                                  : "trampoline exec failed: "))
         << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
 }

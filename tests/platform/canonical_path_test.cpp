@@ -17,14 +17,14 @@
 #include <utility>
 
 #include "handoff/is_same_file.h"
-#include "handoff/path_equality.h"
+#include "platform/target_os.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using native_text = fs::path::string_type;
 
-constexpr bool on_windows = handoff::native_path_style == handoff::path_style::windows;
+constexpr bool on_windows = platform::is_windows;
 
 // The classic limit of Win32 paths, in UTF-16 units.
 constexpr std::size_t max_path = 260;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
 using entries = std::vector<std::string>;
-using additions = std::vector<std::pair<std::string, std::string>>;
+using additions = std::vector<platform::environment_variable>;
 
 TEST(merge_environment, adds_over_the_inherited_entries) {
     struct row {

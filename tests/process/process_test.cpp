@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "handoff/path_equality.h"
+#include "platform/target_os.h"
 
 namespace {
 
-const bool on_windows = handoff::native_path_style == handoff::path_style::windows;
+constexpr bool on_windows = platform::is_windows;
 
 platform::process_spec child(std::vector<std::string> arguments) {
     return platform::process_spec{.program = std::filesystem::path(PROCESS_TEST_CHILD),

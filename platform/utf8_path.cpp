@@ -1,6 +1,6 @@
-#include "murl/utf8_path.h"
+#include "platform/utf8_path.h"
 
-namespace murl {
+namespace platform {
 
 std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(
@@ -17,4 +17,4 @@ std::string utf8_from_path(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace murl
+}  // namespace platform

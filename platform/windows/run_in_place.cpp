@@ -1,4 +1,4 @@
-#include "platform/handover.h"
+#include "platform/run_in_place.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 namespace platform {
 
-handover_failure hand_over(const process_spec& spec) {
+run_in_place_failure run_in_place(const process_spec& spec) {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

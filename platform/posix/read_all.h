@@ -1,0 +1,14 @@
+// Reading a descriptor to its end, for the POSIX layer's files, pipes and
+// standard input.
+#pragma once
+
+#include <string>
+
+namespace platform::posix {
+
+// Appends every byte read from `fd` to `sink` until end of file, resuming
+// reads that a signal interrupts. Returns 0 at end of file, or the errno of
+// the read that failed; what was read before the failure stays in `sink`.
+int read_all(int fd, std::string& sink);
+
+}  // namespace platform::posix

@@ -1,0 +1,62 @@
+// platform::read_file against the real file system: what comes back for a
+// file, for nothing, and for what is no file.
+#include "platform/file_read.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "temp_dir.h"
+
+namespace {
+
+TEST(read_file, returns_every_byte_of_a_file) {
+    struct row {
+        const char* rule;
+        std::string content;
+    };
+    // Bigger than one read, and not a multiple of it.
+    std::string large(200 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 31 % 251);
+    }
+    const row rows[] = {
+        {"an empty file is empty, not absent", ""},
+        {"bytes pass unchanged: no line-end or end-of-file translation",
+         std::string("a\r\nb\nc\x1a\0d\xff", 10)},
+        {"a file longer than one read comes back whole", large},
+    };
+    const test_support::temp_dir dir;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rule);
+        const auto path = dir.write("file", r.content);
+        std::error_code error;
+        const auto text = platform::read_file(path, error);
+        EXPECT_FALSE(error) << error.message();
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(text->size(), r.content.size());
+        EXPECT_TRUE(*text == r.content);
+    }
+}
+
+TEST(read_file, reports_nothing_there_as_no_result_without_an_error) {
+    const test_support::temp_dir dir;
+    dir.write("file", "x");
+    for (const char* missing : {"missing", "missing-dir/file", "file/below-a-file"}) {
+        SCOPED_TRACE(missing);
+        std::error_code error;
+        EXPECT_FALSE(platform::read_file(dir.path() / missing, error).has_value());
+        EXPECT_FALSE(error) << error.message();
+    }
+}
+
+TEST(read_file, reports_a_directory_as_an_error) {
+    const test_support::temp_dir dir;
+    std::error_code error;
+    EXPECT_FALSE(platform::read_file(dir.path(), error).has_value());
+    EXPECT_TRUE(error);
+}
+
+}  // namespace
