@@ -10,7 +10,7 @@
 namespace murl_tests {
 
 std::filesystem::path built_murl() {
-    return std::filesystem::path(std::u8string_view(MURL_UNDER_TEST));
+    return std::filesystem::path(MURL_UNDER_TEST);
 }
 
 sandbox::sandbox() {
