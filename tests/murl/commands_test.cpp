@@ -17,16 +17,7 @@
 
 namespace {
 
-using handoff_integration::cli_command;
-using handoff_integration::contains;
-using handoff_integration::data_root;
-using handoff_integration::make_file;
-using handoff_integration::make_home;
-using handoff_integration::read_file;
-using handoff_integration::registration_path;
-using handoff_integration::sandbox_home;
-using handoff_integration::seed_listener;
-using handoff_integration::unused_pid;
+using namespace handoff_integration;
 
 // The message name that `murl send` printed.
 std::string sent_name(const platform::captured_output& out) {

@@ -18,17 +18,7 @@
 
 namespace {
 
-using handoff_integration::cli_command;
-using handoff_integration::cli_path;
-using handoff_integration::contains;
-using handoff_integration::install_newer_cli;
-using handoff_integration::make_home;
-using handoff_integration::manifest_for;
-using handoff_integration::read_file;
-using handoff_integration::registration_path;
-using handoff_integration::sandbox_home;
-using handoff_integration::write_file;
-using handoff_integration::write_manifest;
+using namespace handoff_integration;
 
 TEST(murl_start_up, forwards_the_command_line_to_a_newer_murl) {
     const sandbox_home home = make_home();
@@ -59,16 +49,38 @@ TEST(murl_start_up, the_forwarded_run_does_not_forward_again) {
         << out.standard_error;
 }
 
-TEST(murl_start_up, the_guard_keeps_murl_from_forwarding_and_from_saying_so) {
+// A switch that keeps murl from forwarding to the newer murl installed beside
+// it: murl runs the command itself, and says nothing of a trampoline.
+struct no_forward_row {
+    const char* name;
+    const char* variable;
+    const char* command;
+    const char* shown;  // what murl's own run of the command prints
+    bool shown_on_stdout;
+};
+
+class no_forward_switch : public testing::TestWithParam<no_forward_row> {};
+
+TEST_P(no_forward_switch, keeps_murl_from_forwarding_and_from_saying_so) {
+    const no_forward_row& row = GetParam();
     const sandbox_home home = make_home();
     install_newer_cli(home.path());
-    const auto out =
-        cli_command(home.path()).env("TREL_TRAMPOLINE_GUARD", "1").args({"--help"}).capture();
-    EXPECT_EQ(out.code, 0);
-    EXPECT_TRUE(contains(out.standard_output, "Vozazud murl messaging"));
+    const auto out = cli_command(home.path()).env(row.variable, "1").args({row.command}).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(row.shown_on_stdout ? out.standard_output : out.standard_error, row.shown))
+        << out.standard_output << out.standard_error;
     EXPECT_FALSE(contains(out.standard_output + out.standard_error, "trampoline"))
         << out.standard_error;
 }
+
+INSTANTIATE_TEST_SUITE_P(murl_start_up, no_forward_switch,
+                         testing::Values(no_forward_row{"the_guard", "TREL_TRAMPOLINE_GUARD",
+                                                        "--help", "Vozazud murl messaging", true},
+                                         no_forward_row{"under_a_wrapper", "MURL_UNDER_WRAPPER",
+                                                        "list", "No murls.", false}),
+                         [](const testing::TestParamInfo<no_forward_row>& row) {
+                             return row.param.name;
+                         });
 
 TEST(murl_start_up, a_manifest_naming_this_murl_offers_no_newer_one) {
     const sandbox_home home = make_home();
@@ -129,16 +141,6 @@ TEST(murl_poll, relays_to_a_newer_murl_that_listens_in_its_place) {
     EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n") << "the newer murl listened once";
     EXPECT_FALSE(contains(out.standard_error, "DUPLICATE:")) << out.standard_error;
     EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
-}
-
-TEST(murl_start_up, under_a_wrapper_murl_does_not_forward) {
-    const sandbox_home home = make_home();
-    install_newer_cli(home.path());
-    const auto out =
-        cli_command(home.path()).env("MURL_UNDER_WRAPPER", "1").args({"list"}).capture();
-    EXPECT_EQ(out.code, 0);
-    EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
-    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
 }
 
 class forwarded_argument : public testing::TestWithParam<std::string> {};

@@ -11,11 +11,7 @@
 
 namespace {
 
-using handoff_integration::make_file;
-using handoff_integration::make_home;
-using handoff_integration::read_file;
-using handoff_integration::registration_path;
-using handoff_integration::sandbox_home;
+using namespace handoff_integration;
 
 std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
     std::vector<std::string> names;

@@ -17,10 +17,7 @@
 
 namespace {
 
-using handoff_integration::cli_command;
-using handoff_integration::make_home;
-using handoff_integration::registration_path;
-using handoff_integration::sandbox_home;
+using namespace handoff_integration;
 
 constexpr int rounds = 20;
 constexpr int rounds_at_once = 5;

@@ -12,14 +12,7 @@
 
 namespace {
 
-using handoff_integration::data_root;
-using handoff_integration::make_file;
-using handoff_integration::make_home;
-using handoff_integration::read_file;
-using handoff_integration::registration_path;
-using handoff_integration::sandbox_home;
-using handoff_integration::seed_listener;
-using handoff_integration::unused_pid;
+using namespace handoff_integration;
 
 using murl::listener_info;
 using murl::registration_store;
