@@ -2,33 +2,33 @@
 // for it to end, in a home with no pending install.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
-#include <string>
+#include <initializer_list>
+#include <string_view>
 
-#include "platform/process.h"
+#include "fixtures/cli_command.h"
+#include "fixtures/fixture_error.h"
+#include "fixtures/sandbox_home.h"
 
 namespace {
 
-void run_murl(benchmark::State& state, std::vector<std::string> arguments) {
-    const auto home = std::filesystem::temp_directory_path() /
-                      ("murl-startup-bench-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(home / ".claude" / "plugins");
-    platform::process_spec spec{.program = MURL_BINARY,
-                                .arguments = std::move(arguments),
-                                .environment = {{"HOME", home.string()},
-                                                {"USERPROFILE", home.string()},
-                                                {"TREL_HOME", (home / ".trel").string()}}};
+using handoff_integration::cli_command;
+using handoff_integration::fixture_error;
+using handoff_integration::make_home;
+using handoff_integration::sandbox_home;
+
+void run_murl(benchmark::State& state, std::initializer_list<std::string_view> arguments) {
+    const sandbox_home home = make_home();
+    cli_command command(home.path());
+    command.args(arguments);
     for (auto _ : state) {
-        std::error_code error;
-        auto out = platform::run_captured(spec, error);
-        if (error) {
-            state.SkipWithError(error.message().c_str());
+        try {
+            auto out = command.capture();
+            benchmark::DoNotOptimize(out);
+        } catch (const fixture_error& error) {
+            state.SkipWithError(error.what());
             break;
         }
-        benchmark::DoNotOptimize(out);
     }
-    std::filesystem::remove_all(home);
 }
 
 void startup_version(benchmark::State& state) {

@@ -30,13 +30,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/run-under-wine ${CMAKE_BINARY_DIR}/wine-prefix)
 
-# Wine shows the host's root directory as drive Z:, so a Windows program finds
-# the build tree at Z:\<host path with backslashes>. The integration suite
-# runs the CLI of this build by that path; -DMURL_CLI=... names another one,
-# and an empty MURL_CLI means this build's CLI again.
-get_property(in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
-if(NOT in_try_compile AND NOT MURL_CLI)
-    string(REPLACE "/" "\\" windows_binary_dir "Z:${CMAKE_BINARY_DIR}")
-    set(MURL_CLI "${windows_binary_dir}\\murl\\murl.exe"
-        CACHE STRING "The CLI binary the integration suite runs, as a path the suite can open" FORCE)
-endif()
+# Wine shows the host's root directory as drive Z:. The tests learn the paths
+# of the programs they run in that form (cmake/program_path.cmake).

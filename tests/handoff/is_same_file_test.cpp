@@ -4,12 +4,15 @@
 
 #include <filesystem>
 
+#include "fixtures/temporary_directory.h"
 #include "handoff/path_equality.h"
-#include "temp_dir.h"
+#include "unit_fixtures.h"
 
 namespace {
 
-using test_support::temp_dir;
+using handoff_integration::make_file;
+using handoff_integration::make_temporary_directory;
+using handoff_integration::temporary_directory;
 namespace fs = std::filesystem;
 
 TEST(is_same_file, answers_equal_texts_without_the_file_existing) {
@@ -23,8 +26,8 @@ TEST(is_same_file, follows_links_and_resolves_dot_dot_for_existing_files) {
     if (handoff::native_path_style != handoff::path_style::posix) {
         GTEST_SKIP() << "symbolic links need privileges on Windows";
     }
-    const temp_dir dir;
-    const fs::path file = dir.write("real/murl", "binary");
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path file = make_file(dir.path() / "real" / "murl", "binary");
     fs::create_directory(dir.path() / "other");
     fs::create_symlink(file, dir.path() / "link-to-murl");
     fs::create_directory_symlink(dir.path() / "real", dir.path() / "link-to-dir");
@@ -52,12 +55,12 @@ TEST(is_same_file, follows_links_and_resolves_dot_dot_for_existing_files) {
 }
 
 TEST(is_same_file, tells_apart_two_files_whose_names_differ_in_letter_case) {
-    const temp_dir dir;
-    const fs::path lower = dir.write("murl", "a");
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path lower = make_file(dir.path() / "murl", "a");
     if (fs::exists(dir.path() / "MURL")) {
         GTEST_SKIP() << "this file system ignores letter case";
     }
-    const fs::path upper = dir.write("MURL", "b");
+    const fs::path upper = make_file(dir.path() / "MURL", "b");
     EXPECT_FALSE(handoff::is_same_file(lower, upper));
 }
 

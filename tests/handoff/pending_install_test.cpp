@@ -5,43 +5,37 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/plugin_manifest.h"
+#include "fixtures/temporary_directory.h"
 #include "handoff/path_equality.h"
-#include "temp_dir.h"
+#include "unit_fixtures.h"
 
 namespace {
 
-using test_support::temp_dir;
+using handoff_integration::make_file;
+using handoff_integration::make_temporary_directory;
+using handoff_integration::manifest_for;
+using handoff_integration::temporary_directory;
 namespace fs = std::filesystem;
 
 constexpr std::string_view cli_name = "murl";
 
-// The manifest as the host writes it, naming `dir` as the install directory.
-std::string manifest_naming(const fs::path& dir) {
-    std::string escaped;
-    for (char c : dir.string()) {
-        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
-    return R"({"version":2,"plugins":{"trel@quarn":[{"installPath":")" + escaped +
-           R"(","version":"2.0.0","scope":"user"}]}})";
-}
-
 class pending_install : public testing::Test {
 protected:
-    temp_dir dir;
-    fs::path running = dir.write("running/murl", "old");
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path running = make_file(dir.path() / "running" / "murl", "old");
 };
 
 TEST_F(pending_install, finds_a_newer_binary_in_the_install_directory) {
-    const fs::path newer = dir.write("install/murl", "new");
-    EXPECT_EQ(
-        handoff::find_pending_install(manifest_naming(newer.parent_path()), running, cli_name),
-        newer);
+    const fs::path newer = make_file(dir.path() / "install" / "murl", "new");
+    EXPECT_EQ(handoff::find_pending_install(manifest_for(newer.parent_path()), running, cli_name),
+              newer);
 }
 
 TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
-    dir.write("empty/.keep");
+    make_file(dir.path() / "empty" / ".keep");
     fs::create_directories(dir.path() / "dir-named-like-the-cli" / "murl");
-    const fs::path other_name = dir.write("other-name/murl-old", "new");
+    const fs::path other_name = make_file(dir.path() / "other-name" / "murl-old", "new");
 
     struct row {
         const char* rule;
@@ -51,11 +45,11 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
         {"the manifest is not JSON", "NOT JSON"},
         {"the manifest is empty", ""},
         {"no entry for the plugin", R"({"plugins":{"other@mp":[{"installPath":"/x"}]}})"},
-        {"the install directory does not exist", manifest_naming(dir.path() / "missing")},
-        {"the install directory holds no CLI", manifest_naming(dir.path() / "empty")},
-        {"the CLI's name is a directory", manifest_naming(dir.path() / "dir-named-like-the-cli")},
-        {"the binary has another name", manifest_naming(other_name.parent_path())},
-        {"the install is the running binary", manifest_naming(running.parent_path())},
+        {"the install directory does not exist", manifest_for(dir.path() / "missing")},
+        {"the install directory holds no CLI", manifest_for(dir.path() / "empty")},
+        {"the CLI's name is a directory", manifest_for(dir.path() / "dir-named-like-the-cli")},
+        {"the binary has another name", manifest_for(other_name.parent_path())},
+        {"the install is the running binary", manifest_for(running.parent_path())},
         {"a relative install path", R"({"plugins":{"trel@quarn":[{"installPath":"install"}]}})"},
         {"an empty install path", R"({"plugins":{"trel@quarn":[{"installPath":""}]}})"},
     };
@@ -70,14 +64,14 @@ TEST_F(pending_install, sees_the_running_binary_through_a_link) {
         GTEST_SKIP() << "symbolic links need privileges on Windows";
     }
     fs::create_directory_symlink(running.parent_path(), dir.path() / "linked-install");
-    EXPECT_EQ(handoff::find_pending_install(manifest_naming(dir.path() / "linked-install"), running,
+    EXPECT_EQ(handoff::find_pending_install(manifest_for(dir.path() / "linked-install"), running,
                                             cli_name),
               std::nullopt);
 }
 
 TEST_F(pending_install, survives_huge_deep_and_broken_manifests) {
-    const fs::path newer = dir.write("install/murl", "new");
-    const std::string real = manifest_naming(newer.parent_path());
+    const fs::path newer = make_file(dir.path() / "install" / "murl", "new");
+    const std::string real = manifest_for(newer.parent_path());
 
     const std::string padding(8 * 1024 * 1024, ' ');
     EXPECT_EQ(handoff::find_pending_install(padding + real + padding, running, cli_name), newer)

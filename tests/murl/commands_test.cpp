@@ -7,17 +7,17 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/cli_command.h"
+#include "fixtures/decoded_text.h"
+#include "fixtures/files.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/sandbox_home.h"
 #include "platform/current_process.h"
-#include "sandbox.h"
+#include "unit_fixtures.h"
 
 namespace {
 
-using murl_tests::murl_in;
-using murl_tests::sandbox;
-
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
+using namespace handoff_integration;
 
 // The message name that `murl send` printed.
 std::string sent_name(const platform::captured_output& out) {
@@ -27,8 +27,8 @@ std::string sent_name(const platform::captured_output& out) {
 }
 
 TEST(murl_help, prints_the_banner_and_exits_0) {
-    const sandbox home;
-    const auto out = murl_in(home).args({"--help"}).run();
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path()).args({"--help"}).capture();
     EXPECT_EQ(out.code, 0);
     EXPECT_TRUE(out.standard_output.starts_with("Vozazud murl messaging")) << out.standard_output;
     for (const char* command : {"list", "whoami", "send", "ack", "poll"}) {
@@ -37,20 +37,20 @@ TEST(murl_help, prints_the_banner_and_exits_0) {
 }
 
 TEST(murl_usage, no_command_is_a_usage_error) {
-    const sandbox home;
-    const auto out = murl_in(home).run();
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path()).capture();
     EXPECT_EQ(out.code, 64);
     EXPECT_TRUE(out.standard_error.starts_with("murl: ")) << out.standard_error;
 }
 
 TEST(murl_usage, an_unknown_command_is_a_usage_error) {
-    const sandbox home;
-    EXPECT_EQ(murl_in(home).args({"frobnicate"}).run().code, 64);
+    const sandbox_home home = make_home();
+    EXPECT_EQ(cli_command(home.path()).args({"frobnicate"}).capture().code, 64);
 }
 
 TEST(murl_list, without_registrations_says_no_murls) {
-    const sandbox home;
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0);
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
@@ -59,12 +59,12 @@ TEST(murl_list, without_registrations_says_no_murls) {
 }
 
 TEST(murl_list, shows_each_registration_with_state_pid_liveness_and_messages) {
-    const sandbox home;
-    home.seed_listener("alice", platform::current_process_id());
-    home.write(home.registration("alice") / "inbox" / "a.msg", "hi");
-    home.seed_listener("bob", 0xFFFFFFF1u);
-    home.write(home.registration("carol") / "inbox" / "b.msg", "for later");
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "alice", platform::current_process_id());
+    make_file(registration_path(home.path(), "alice") / "inbox" / "a.msg", "hi");
+    seed_listener(home.path(), "bob", unused_pid);
+    make_file(registration_path(home.path(), "carol") / "inbox" / "b.msg", "for later");
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(out.standard_output,
               "alice state=listener pid=" + std::to_string(platform::current_process_id()) +
@@ -74,108 +74,113 @@ TEST(murl_list, shows_each_registration_with_state_pid_liveness_and_messages) {
 }
 
 TEST(murl_list, shows_a_listener_that_ended_as_stopped) {
-    const sandbox home;
-    murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_TRUE(out.standard_output.starts_with("bob state=stopped pid=")) << out.standard_output;
     EXPECT_TRUE(out.standard_output.ends_with(" alive=no messages=0\n")) << out.standard_output;
 }
 
 TEST(murl_whoami, prints_the_id_the_host_last_used) {
-    const sandbox home;
-    home.write(".claude/LIVE_AGENT_IDS.json", R"({"ids":["ada"],"last_used":"ada"})");
-    const auto out = murl_in(home).args({"whoami"}).run();
+    const sandbox_home home = make_home();
+    make_file(home.path() / ".claude/LIVE_AGENT_IDS.json", R"({"ids":["ada"],"last_used":"ada"})");
+    const auto out = cli_command(home.path()).args({"whoami"}).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(out.standard_output, "ada\n");
 }
 
 TEST(murl_whoami, fails_with_1_when_the_host_names_no_id) {
-    const sandbox home;
-    home.write(".claude/LIVE_AGENT_IDS.json", R"({"ids":[],"last_used":""})");
-    const auto out = murl_in(home).args({"whoami"}).run();
+    const sandbox_home home = make_home();
+    make_file(home.path() / ".claude/LIVE_AGENT_IDS.json", R"({"ids":[],"last_used":""})");
+    const auto out = cli_command(home.path()).args({"whoami"}).capture();
     EXPECT_EQ(out.code, 1);
     EXPECT_TRUE(out.standard_error.starts_with("murl: whoami: ")) << out.standard_error;
 }
 
 TEST(murl_messages, send_poll_ack_round_trip_loses_nothing) {
-    const sandbox home;
-    const auto first = sent_name(murl_in(home).args({"send", "bob", "hello", "there"}).run());
-    const auto second = sent_name(murl_in(home).args({"send", "bob"}).run());  // empty stdin
+    const sandbox_home home = make_home();
+    const auto first =
+        sent_name(cli_command(home.path()).args({"send", "bob", "hello", "there"}).capture());
+    const auto second =
+        sent_name(cli_command(home.path()).args({"send", "bob"}).capture());  // empty stdin
     const std::string both =
         "MESSAGE:" + first + " bytes=11\nhello there\nMESSAGE:" + second + " bytes=0\n\n";
 
     const auto polled =
-        murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
     EXPECT_EQ(polled.code, 0) << polled.standard_error;
     EXPECT_EQ(polled.standard_output, both);
 
     // Not acknowledged: the next listener is shown both again.
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "listen"}).run().standard_output, both);
+    EXPECT_EQ(cli_command(home.path()).args({"poll", "bob", "listen"}).capture().standard_output,
+              both);
 
-    const auto acked = murl_in(home).args({"ack", "bob", first}).run();
+    const auto acked = cli_command(home.path()).args({"ack", "bob", first}).capture();
     EXPECT_EQ(acked.code, 0) << acked.standard_error;
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "listen"}).run().standard_output,
+    EXPECT_EQ(cli_command(home.path()).args({"poll", "bob", "listen"}).capture().standard_output,
               "MESSAGE:" + second + " bytes=0\n\n");
 
-    EXPECT_EQ(murl_in(home).args({"ack", "bob", second}).run().code, 0);
+    EXPECT_EQ(cli_command(home.path()).args({"ack", "bob", second}).capture().code, 0);
     const auto drained =
-        murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
     EXPECT_EQ(drained.code, 3) << drained.standard_output;
 }
 
 TEST(murl_messages, poll_prints_message_bytes_exactly) {
-    const sandbox home;
+    const sandbox_home home = make_home();
     const std::string text("crlf\r\nnul\0tab\t\xC3\xA9\xFF", 16);
-    home.write(home.registration("bob") / "inbox" / "raw.msg", text);
-    const auto out = murl_in(home).args({"poll", "bob", "listen"}).run();
+    make_file(registration_path(home.path(), "bob") / "inbox" / "raw.msg", text);
+    const auto out = cli_command(home.path()).args({"poll", "bob", "listen"}).capture();
     EXPECT_EQ(out.standard_output, "MESSAGE:raw.msg bytes=16\n" + text + "\n");
 }
 
 TEST(murl_messages, a_message_arriving_during_the_pulse_ends_the_wait) {
-    const sandbox home;
+    const sandbox_home home = make_home();
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        murl_in(home).args({"send", "bob", "late"}).run();
+        cli_command(home.path()).args({"send", "bob", "late"}).capture();
     });
-    const auto out = murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "30"}).run();
+    const auto out = cli_command(home.path())
+                         .args({"poll", "bob", "listen", "--pulse-interval", "30"})
+                         .capture();
     sender.join();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(out.standard_output.ends_with(" bytes=4\nlate\n")) << out.standard_output;
 }
 
 TEST(murl_ack, names_a_missing_message_with_exit_1_and_removes_the_others) {
-    const sandbox home;
-    const auto name = sent_name(murl_in(home).args({"send", "bob", "hi"}).run());
-    const auto out = murl_in(home).args({"ack", "bob", "nope.msg", name}).run();
+    const sandbox_home home = make_home();
+    const auto name = sent_name(cli_command(home.path()).args({"send", "bob", "hi"}).capture());
+    const auto out = cli_command(home.path()).args({"ack", "bob", "nope.msg", name}).capture();
     EXPECT_EQ(out.code, 1);
     EXPECT_TRUE(contains(out.standard_error, "murl: ack bob: no message 'nope.msg'"))
         << out.standard_error;
-    EXPECT_FALSE(std::filesystem::exists(home.registration("bob") / "inbox" / name));
+    EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob") / "inbox" / name));
 }
 
 TEST(murl_ack, rejects_a_name_that_reaches_outside_the_inbox) {
-    const sandbox home;
-    home.seed_listener("bob", 0xFFFFFFF1u);
-    const auto out = murl_in(home).args({"ack", "bob", "../info.json"}).run();
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    const auto out = cli_command(home.path()).args({"ack", "bob", "../info.json"}).capture();
     EXPECT_EQ(out.code, 64);
     EXPECT_TRUE(contains(out.standard_error, "'../info.json'")) << out.standard_error;
-    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "info.json"));
+    EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "info.json"));
 }
 
 class invalid_agent_id : public testing::TestWithParam<std::vector<std::string_view>> {};
 
 TEST_P(invalid_agent_id, is_a_usage_error_naming_it_before_any_file_is_touched) {
-    const sandbox home;
-    murl_tests::murl_command command(home);
+    const sandbox_home home = make_home();
+    cli_command command(home.path());
     for (const auto argument : GetParam()) {
         command.args({argument});
     }
-    const auto out = command.run();
+    const auto out = command.capture();
     EXPECT_EQ(out.code, 64);
     EXPECT_TRUE(
         contains(out.standard_error, "murl: invalid agent id '" + std::string(GetParam()[1])))
         << out.standard_error;
-    EXPECT_FALSE(std::filesystem::exists(home.data_root()));
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
 }
 
 INSTANTIATE_TEST_SUITE_P(murl, invalid_agent_id,
@@ -187,83 +192,100 @@ INSTANTIATE_TEST_SUITE_P(murl, invalid_agent_id,
                                          std::vector<std::string_view>{"ack", ".hidden", "x.msg"}));
 
 TEST(murl_poll, rejects_an_unknown_mode_and_a_pulse_out_of_range) {
-    const sandbox home;
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "shout"}).run().code, 64);
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "0"}).run().code,
+    const sandbox_home home = make_home();
+    EXPECT_EQ(cli_command(home.path()).args({"poll", "bob", "shout"}).capture().code, 64);
+    EXPECT_EQ(cli_command(home.path())
+                  .args({"poll", "bob", "listen", "--pulse-interval", "0"})
+                  .capture()
+                  .code,
               64);
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "3601"}).run().code,
+    EXPECT_EQ(cli_command(home.path())
+                  .args({"poll", "bob", "listen", "--pulse-interval", "3601"})
+                  .capture()
+                  .code,
               64);
-    EXPECT_EQ(murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "soon"}).run().code,
+    EXPECT_EQ(cli_command(home.path())
+                  .args({"poll", "bob", "listen", "--pulse-interval", "soon"})
+                  .capture()
+                  .code,
               64);
-    EXPECT_FALSE(std::filesystem::exists(home.data_root()));
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
 }
 
 TEST(murl_poll, with_psyche_prints_pulse_trigger_when_the_pulse_passes) {
-    const sandbox home;
-    const auto out =
-        murl_in(home).args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path())
+                         .args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"})
+                         .capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n");
 }
 
 TEST(murl_poll, without_psyche_ends_with_3_when_the_pulse_passes) {
-    const sandbox home;
-    const auto out = murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    const auto out =
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
     EXPECT_EQ(out.code, 3) << out.standard_error;
     EXPECT_EQ(out.standard_output, "");
 }
 
 TEST(murl_poll, no_longer_counts_as_running_once_it_ended) {
-    const sandbox home;
-    murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
-    EXPECT_FALSE(std::filesystem::exists(home.registration("bob") / "ready"));
-    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "info.json"));
-    const auto again = murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
+    EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
+    EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "info.json"));
+    const auto again =
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
     EXPECT_EQ(again.code, 3) << again.standard_error;
 }
 
 TEST(murl_poll, setup_moves_earlier_messages_into_the_archive) {
-    const sandbox home;
-    home.write(home.registration("bob") / "inbox" / "old.msg", "stale");
-    const auto out =
-        murl_in(home).args({"poll", "bob", "listen", "--setup", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    make_file(registration_path(home.path(), "bob") / "inbox" / "old.msg", "stale");
+    const auto out = cli_command(home.path())
+                         .args({"poll", "bob", "listen", "--setup", "--pulse-interval", "1"})
+                         .capture();
     EXPECT_EQ(out.code, 3) << out.standard_output << out.standard_error;
-    EXPECT_FALSE(std::filesystem::exists(home.registration("bob") / "inbox" / "old.msg"));
-    const auto archive = home.registration("bob") / "archive";
+    EXPECT_FALSE(
+        std::filesystem::exists(registration_path(home.path(), "bob") / "inbox" / "old.msg"));
+    const auto archive = registration_path(home.path(), "bob") / "archive";
     ASSERT_TRUE(std::filesystem::is_directory(archive)) << out.standard_error;
     const auto folder = std::filesystem::directory_iterator(archive)->path();
-    EXPECT_EQ(murl_tests::read_file(folder / "old.msg"), "stale");
+    EXPECT_EQ(read_file(folder / "old.msg"), "stale");
 }
 
 TEST(murl_poll, refuses_a_second_listener_with_duplicate_and_1) {
-    const sandbox home;
-    home.seed_listener("bob", platform::current_process_id());
-    home.write(home.registration("bob") / "inbox" / "keep.msg", "mine");
-    const auto out =
-        murl_in(home).args({"poll", "bob", "listen", "--setup", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", platform::current_process_id());
+    make_file(registration_path(home.path(), "bob") / "inbox" / "keep.msg", "mine");
+    const auto out = cli_command(home.path())
+                         .args({"poll", "bob", "listen", "--setup", "--pulse-interval", "1"})
+                         .capture();
     EXPECT_EQ(out.code, 1);
     EXPECT_TRUE(contains(out.standard_error, "murl: DUPLICATE:bob: ")) << out.standard_error;
-    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "inbox" / "keep.msg"))
+    EXPECT_TRUE(
+        std::filesystem::exists(registration_path(home.path(), "bob") / "inbox" / "keep.msg"))
         << "a refused listener must not touch the running one's inbox";
 }
 
 TEST(murl_poll, takes_over_a_registration_whose_listener_has_ended) {
-    const sandbox home;
-    home.seed_listener("bob", 0xFFFFFFF1u);
-    const auto out = murl_in(home).args({"poll", "bob", "listen", "--pulse-interval", "1"}).run();
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    const auto out =
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
     EXPECT_EQ(out.code, 3) << out.standard_error;
 }
 
 TEST(murl_poll, a_handoff_child_passes_the_duplicate_guard_and_keeps_the_inbox) {
-    const sandbox home;
-    home.seed_listener("inbox-preserve-test", platform::current_process_id());
-    const auto inbox = home.registration("inbox-preserve-test") / "inbox";
-    home.write(inbox / "foo.msg", "hello from foo");
-    home.write(inbox / "bar.msg", "hello from bar");
-    const auto out = murl_in(home)
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "inbox-preserve-test", platform::current_process_id());
+    const auto inbox = registration_path(home.path(), "inbox-preserve-test") / "inbox";
+    make_file(inbox / "foo.msg", "hello from foo");
+    make_file(inbox / "bar.msg", "hello from bar");
+    const auto out = cli_command(home.path())
                          .env("MURL_HANDOFF_CHILD", "1")
                          .args({"poll", "inbox-preserve-test", "listen", "--pulse-interval", "1"})
-                         .run();
+                         .capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "DUPLICATE:")) << out.standard_error;
     EXPECT_TRUE(std::filesystem::exists(inbox / "foo.msg"));
@@ -271,12 +293,12 @@ TEST(murl_poll, a_handoff_child_passes_the_duplicate_guard_and_keeps_the_inbox) 
 }
 
 TEST(murl_poll, a_handoff_child_switch_is_on_only_when_set_to_1) {
-    const sandbox home;
-    home.seed_listener("bob", platform::current_process_id());
-    const auto out = murl_in(home)
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", platform::current_process_id());
+    const auto out = cli_command(home.path())
                          .env("MURL_HANDOFF_CHILD", "yes")
                          .args({"poll", "bob", "listen", "--pulse-interval", "1"})
-                         .run();
+                         .capture();
     EXPECT_EQ(out.code, 1);
     EXPECT_TRUE(contains(out.standard_error, "DUPLICATE:bob")) << out.standard_error;
 }

@@ -5,23 +5,25 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/cli_command.h"
+#include "fixtures/cli_path.h"
+#include "fixtures/decoded_text.h"
+#include "fixtures/files.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/plugin_manifest.h"
+#include "fixtures/sandbox_home.h"
 #include "murl/handoff_steps.h"
 #include "platform/target_os.h"
-#include "sandbox.h"
+#include "unit_fixtures.h"
 
 namespace {
 
-using murl_tests::murl_in;
-using murl_tests::sandbox;
-
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
+using namespace handoff_integration;
 
 TEST(murl_start_up, forwards_the_command_line_to_a_newer_murl) {
-    const sandbox home;
-    const auto newer = home.install_newer_murl();
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    const auto newer = install_newer_cli(home.path());
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> " + newer.string()))
         << out.standard_error;
@@ -30,108 +32,115 @@ TEST(murl_start_up, forwards_the_command_line_to_a_newer_murl) {
 }
 
 TEST(murl_start_up, ends_with_the_exit_code_of_the_newer_murl) {
-    const sandbox home;
-    home.install_newer_murl();
-    const auto out = murl_in(home).args({"poll", "not/an/id", "listen"}).run();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());
+    const auto out = cli_command(home.path()).args({"poll", "not/an/id", "listen"}).capture();
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
     EXPECT_EQ(out.code, 64) << out.standard_error;
 }
 
 TEST(murl_start_up, the_forwarded_run_does_not_forward_again) {
-    const sandbox home;
-    home.install_newer_murl();
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     const auto first = out.standard_error.find("HANDOFF: trampoline");
     ASSERT_NE(first, std::string::npos) << out.standard_error;
     EXPECT_EQ(out.standard_error.find("HANDOFF: trampoline", first + 1), std::string::npos)
         << out.standard_error;
 }
 
-TEST(murl_start_up, the_guard_keeps_murl_from_forwarding_and_from_saying_so) {
-    const sandbox home;
-    home.install_newer_murl();
-    const auto out = murl_in(home).env("TREL_TRAMPOLINE_GUARD", "1").args({"--help"}).run();
-    EXPECT_EQ(out.code, 0);
-    EXPECT_TRUE(contains(out.standard_output, "Vozazud murl messaging"));
+// A switch that keeps murl from forwarding to the newer murl installed beside
+// it: murl runs the command itself, and says nothing of a trampoline.
+struct no_forward_row {
+    const char* name;
+    const char* variable;
+    const char* command;
+    const char* shown;  // what murl's own run of the command prints
+    bool shown_on_stdout;
+};
+
+class no_forward_switch : public testing::TestWithParam<no_forward_row> {};
+
+TEST_P(no_forward_switch, keeps_murl_from_forwarding_and_from_saying_so) {
+    const no_forward_row& row = GetParam();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());
+    const auto out = cli_command(home.path()).env(row.variable, "1").args({row.command}).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(row.shown_on_stdout ? out.standard_output : out.standard_error, row.shown))
+        << out.standard_output << out.standard_error;
     EXPECT_FALSE(contains(out.standard_output + out.standard_error, "trampoline"))
         << out.standard_error;
 }
 
+INSTANTIATE_TEST_SUITE_P(murl_start_up, no_forward_switch,
+                         testing::Values(no_forward_row{"the_guard", "TREL_TRAMPOLINE_GUARD",
+                                                        "--help", "Vozazud murl messaging", true},
+                                         no_forward_row{"under_a_wrapper", "MURL_UNDER_WRAPPER",
+                                                        "list", "No murls.", false}),
+                         [](const testing::TestParamInfo<no_forward_row>& row) {
+                             return row.param.name;
+                         });
+
 TEST(murl_start_up, a_manifest_naming_this_murl_offers_no_newer_one) {
-    const sandbox home;
-    std::string escaped;
-    for (const char c : murl_tests::built_murl().parent_path().string()) {
-        escaped += c;
-        if (c == '\\') {
-            escaped += c;
-        }
-    }
-    home.write(".claude/plugins/installed_plugins.json",
-               R"({"version":2,"plugins":{"trel@quarn":[{"installPath":")" + escaped + R"("}]}})");
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    write_manifest(home.path(), manifest_for(cli_path().parent_path()));
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0);
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
 }
 
 TEST(murl_start_up, a_manifest_that_is_not_json_offers_no_newer_one) {
-    const sandbox home;
-    home.write(".claude/plugins/installed_plugins.json", "NOT JSON");
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    write_manifest(home.path(), "NOT JSON");
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0);
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
 }
 
 TEST(murl_poll, under_a_wrapper_defers_to_it_with_2) {
-    const sandbox home;
-    home.install_newer_murl();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());
     const auto out =
-        murl_in(home)
+        cli_command(home.path())
             .env("MURL_UNDER_WRAPPER", "1")
             .env("TREL_TRAMPOLINE_GUARD", "1")
             .args({"poll", "under-wrap-defer-test", "listen", "--psyche", "--pulse-interval", "1"})
-            .run();
+            .capture();
     EXPECT_EQ(out.code, 2) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF_DEFER:under-wrap-defer-test"))
         << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:under-wrap-defer-test target="))
         << out.standard_error;
-    EXPECT_FALSE(std::filesystem::exists(home.registration("under-wrap-defer-test") / "ready"));
+    EXPECT_FALSE(
+        std::filesystem::exists(registration_path(home.path(), "under-wrap-defer-test") / "ready"));
 }
 
 TEST(murl_poll, under_a_wrapper_without_a_newer_murl_polls_as_usual) {
-    const sandbox home;
-    const auto out = murl_in(home)
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path())
                          .env("MURL_UNDER_WRAPPER", "1")
                          .args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"})
-                         .run();
+                         .capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n");
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF_DEFER:")) << out.standard_error;
 }
 
 TEST(murl_poll, relays_to_a_newer_murl_that_listens_in_its_place) {
-    const sandbox home;
-    const auto newer = home.install_newer_murl();
-    const auto out = murl_in(home)
+    const sandbox_home home = make_home();
+    const auto newer = install_newer_cli(home.path());
+    const auto out = cli_command(home.path())
                          .env("TREL_TRAMPOLINE_GUARD", "1")
                          .args({"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"})
-                         .run();
+                         .capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF:bob target=" + newer.string()))
         << out.standard_error;
     EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n") << "the newer murl listened once";
     EXPECT_FALSE(contains(out.standard_error, "DUPLICATE:")) << out.standard_error;
-    EXPECT_FALSE(std::filesystem::exists(home.registration("bob") / "ready"));
-}
-
-TEST(murl_start_up, under_a_wrapper_murl_does_not_forward) {
-    const sandbox home;
-    home.install_newer_murl();
-    const auto out = murl_in(home).env("MURL_UNDER_WRAPPER", "1").args({"list"}).run();
-    EXPECT_EQ(out.code, 0);
-    EXPECT_FALSE(contains(out.standard_error, "trampoline")) << out.standard_error;
-    EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
 }
 
 class forwarded_argument : public testing::TestWithParam<std::string> {};
@@ -139,14 +148,14 @@ class forwarded_argument : public testing::TestWithParam<std::string> {};
 // `send` stores its one text argument byte for byte, so the message shows
 // exactly what argument the newer murl received.
 TEST_P(forwarded_argument, reaches_the_newer_murl_unchanged) {
-    const sandbox home;
-    home.install_newer_murl();
-    const auto out = murl_in(home).args({"send", "bob", GetParam()}).run();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());
+    const auto out = cli_command(home.path()).args({"send", "bob", GetParam()}).capture();
     ASSERT_EQ(out.code, 0) << out.standard_error;
     ASSERT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
-    const auto inbox = home.registration("bob") / "inbox";
+    const auto inbox = registration_path(home.path(), "bob") / "inbox";
     const auto message = std::filesystem::directory_iterator(inbox)->path();
-    EXPECT_EQ(murl_tests::read_file(message), GetParam());
+    EXPECT_EQ(read_file(message), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(murl, forwarded_argument,
@@ -156,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(murl, forwarded_argument,
                                          "non-ASCII \xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xAC"));
 
 TEST(murl_start_up, a_newer_murl_that_cannot_start_leaves_the_command_to_this_one) {
-    const sandbox home;
-    const auto copy = home.install_newer_murl();
+    const sandbox_home home = make_home();
+    const auto copy = install_newer_cli(home.path());
     // Not a program, and not executable: the start-up forward fails at once.
     std::filesystem::remove(copy);
-    home.write(copy.lexically_relative(home.path()), "not a program");
-    const auto out = murl_in(home).args({"list"}).run();
+    write_file(copy, "not a program");
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF: trampoline -> ")) << out.standard_error;
     // POSIX replaces the process; Windows starts the newer murl beside it.
@@ -179,10 +188,10 @@ struct odd_manifest {
 class odd_manifest_passes_through : public testing::TestWithParam<odd_manifest> {};
 
 TEST_P(odd_manifest_passes_through, and_murl_runs_the_command_itself) {
-    const sandbox home;
-    home.install_newer_murl();  // a newer murl is there, but the manifest cannot name it
-    home.write(".claude/plugins/installed_plugins.json", GetParam().text);
-    const auto out = murl_in(home).args({"list"}).run();
+    const sandbox_home home = make_home();
+    install_newer_cli(home.path());  // a newer murl is there, but the manifest cannot name it
+    write_manifest(home.path(), GetParam().text);
+    const auto out = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:")) << out.standard_error;

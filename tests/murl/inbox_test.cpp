@@ -4,9 +4,14 @@
 
 #include <filesystem>
 
-#include "sandbox.h"
+#include "fixtures/files.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/sandbox_home.h"
+#include "unit_fixtures.h"
 
 namespace {
+
+using namespace handoff_integration;
 
 std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
     std::vector<std::string> names;
@@ -17,34 +22,34 @@ std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
 }
 
 TEST(inbox, a_missing_inbox_holds_no_messages) {
-    const murl_tests::sandbox home;
-    EXPECT_TRUE(murl::inbox(home.registration("bob")).read_all().empty());
+    const sandbox_home home = make_home();
+    EXPECT_TRUE(murl::inbox(registration_path(home.path(), "bob")).read_all().empty());
 }
 
 TEST(inbox, every_visible_regular_file_is_a_message_in_byte_order) {
-    const murl_tests::sandbox home;
-    const auto dir = home.registration("bob") / "inbox";
-    home.write(dir / "foo.msg", "hello from foo");
-    home.write(dir / "bar.msg", "hello from bar");
-    home.write(dir / "note", "no suffix needed");
-    home.write(dir / ".tmp-half-written", "hidden");
+    const sandbox_home home = make_home();
+    const auto dir = registration_path(home.path(), "bob") / "inbox";
+    make_file(dir / "foo.msg", "hello from foo");
+    make_file(dir / "bar.msg", "hello from bar");
+    make_file(dir / "note", "no suffix needed");
+    make_file(dir / ".tmp-half-written", "hidden");
     std::filesystem::create_directories(dir / "a-directory");
-    const auto messages = murl::inbox(home.registration("bob")).read_all();
+    const auto messages = murl::inbox(registration_path(home.path(), "bob")).read_all();
     EXPECT_EQ(names_of(messages), (std::vector<std::string>{"bar.msg", "foo.msg", "note"}));
     EXPECT_EQ(messages[0].text, "hello from bar");
 }
 
 TEST(inbox, reading_leaves_every_message_in_place) {
-    const murl_tests::sandbox home;
-    const murl::inbox box(home.registration("bob"));
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
     box.deposit("one");
     EXPECT_EQ(box.read_all().size(), 1u);
     EXPECT_EQ(box.read_all().size(), 1u);
 }
 
 TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
-    const murl_tests::sandbox home;
-    const murl::inbox box(home.registration("bob"));
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
     const std::string binary("line\r\nnul\0end", 13);
     std::vector<std::string> sent;
     for (const std::string& text : {std::string("first"), binary, std::string()}) {
@@ -59,8 +64,8 @@ TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
 }
 
 TEST(inbox, acknowledging_removes_just_that_message) {
-    const murl_tests::sandbox home;
-    const murl::inbox box(home.registration("bob"));
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
     const auto first = box.deposit("one");
     const auto second = box.deposit("two");
     EXPECT_TRUE(box.acknowledge(first));
@@ -69,14 +74,14 @@ TEST(inbox, acknowledging_removes_just_that_message) {
 }
 
 TEST(inbox, archiving_moves_every_message_aside_intact) {
-    const murl_tests::sandbox home;
-    const murl::inbox box(home.registration("bob"));
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
     const auto name = box.deposit("keep me");
     const auto folder = box.archive_all();
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(box.message_names().empty());
-    EXPECT_EQ(folder->parent_path(), home.registration("bob") / "archive");
-    EXPECT_EQ(murl_tests::read_file(*folder / name), "keep me");
+    EXPECT_EQ(folder->parent_path(), registration_path(home.path(), "bob") / "archive");
+    EXPECT_EQ(read_file(*folder / name), "keep me");
     EXPECT_FALSE(box.archive_all()) << "nothing to archive makes no folder";
 }
 

@@ -10,10 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/cli_command.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/sandbox_home.h"
 #include "murl/inbox.h"
-#include "sandbox.h"
 
 namespace {
+
+using namespace handoff_integration;
 
 constexpr int rounds = 20;
 constexpr int rounds_at_once = 5;
@@ -27,7 +31,7 @@ struct round_result {
 };
 
 round_result race_once() {
-    const murl_tests::sandbox home;
+    const sandbox_home home = make_home();
     round_result result;
     std::mutex mutex;
     std::condition_variable one_ended;
@@ -47,9 +51,9 @@ round_result race_once() {
                 all_arrived.wait(lock, [&] { return arrived == 2; });
             }
             auto out =
-                murl_tests::murl_in(home)
+                cli_command(home.path())
                     .args({"poll", "racer", "listen", "--pulse-interval", racer_pulse_seconds})
-                    .run();
+                    .capture();
             const std::lock_guard lock(mutex);
             result.runs[i] = std::move(out);
             ++ended;
@@ -62,7 +66,7 @@ round_result race_once() {
         std::unique_lock lock(mutex);
         one_ended.wait_for(lock, wait_for_the_loser, [&] { return ended > 0; });
     }
-    murl::inbox(home.registration("racer")).deposit("stop");
+    murl::inbox(registration_path(home.path(), "racer")).deposit("stop");
     for (auto& listener : listeners) {
         listener.join();
     }

@@ -7,10 +7,15 @@
 #include <ostream>
 #include <string>
 
+#include "fixtures/files.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/sandbox_home.h"
 #include "platform/current_process.h"
-#include "sandbox.h"
+#include "unit_fixtures.h"
 
 namespace {
+
+using namespace handoff_integration;
 
 using murl::listener_info;
 using murl::registration_store;
@@ -25,10 +30,6 @@ listener_info sample_info() {
         .state = "listener",
     };
 }
-
-// A process id that no system hands out (Linux stops at 2^22, Windows ids are
-// multiples of 4).
-constexpr std::uint32_t unused_pid = 0xFFFFFFF1u;
 
 TEST(info_json, is_one_line_with_the_members_in_order) {
     EXPECT_EQ(murl::to_info_json(sample_info()),
@@ -75,19 +76,19 @@ TEST(listener_info_for, describes_this_process_now) {
 }
 
 TEST(registration_store, lists_no_ids_without_a_murlery) {
-    const murl_tests::sandbox home;
-    EXPECT_TRUE(registration_store(home.data_root()).agent_ids().empty());
-    EXPECT_FALSE(std::filesystem::exists(home.data_root()));
+    const sandbox_home home = make_home();
+    EXPECT_TRUE(registration_store(data_root(home.path())).agent_ids().empty());
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
 }
 
 TEST(registration_store, lists_registration_directories_in_byte_order) {
-    const murl_tests::sandbox home;
-    home.write(".trel/murlery/zed/inbox/.keep", "");
-    home.write(".trel/murlery/Alpha/inbox/.keep", "");
-    home.write(".trel/murlery/bob/inbox/.keep", "");
-    home.write(".trel/murlery/a-file", "");
-    home.write(".trel/murlery/.hidden/inbox/.keep", "");
-    EXPECT_EQ(registration_store(home.data_root()).agent_ids(),
+    const sandbox_home home = make_home();
+    make_file(home.path() / ".trel/murlery/zed/inbox/.keep", "");
+    make_file(home.path() / ".trel/murlery/Alpha/inbox/.keep", "");
+    make_file(home.path() / ".trel/murlery/bob/inbox/.keep", "");
+    make_file(home.path() / ".trel/murlery/a-file", "");
+    make_file(home.path() / ".trel/murlery/.hidden/inbox/.keep", "");
+    EXPECT_EQ(registration_store(data_root(home.path())).agent_ids(),
               (std::vector<std::string>{"Alpha", "bob", "zed"}));
 }
 
@@ -141,61 +142,61 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(registration_store, a_registration_without_ready_is_no_running_listener) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", platform::current_process_id() + 1);
-    std::filesystem::remove(home.registration("bob") / "ready");
-    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", platform::current_process_id() + 1);
+    std::filesystem::remove(registration_path(home.path(), "bob") / "ready");
+    EXPECT_FALSE(registration_store(data_root(home.path())).running_listener("bob"));
 }
 
 TEST(registration_store, a_registration_of_this_process_is_no_running_listener) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", platform::current_process_id());
-    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", platform::current_process_id());
+    EXPECT_FALSE(registration_store(data_root(home.path())).running_listener("bob"));
 }
 
 TEST(registration_store, a_registration_of_an_ended_process_is_no_running_listener) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", unused_pid);
-    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    EXPECT_FALSE(registration_store(data_root(home.path())).running_listener("bob"));
 }
 
 TEST(registration_store, a_malformed_descriptor_is_no_running_listener) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", unused_pid);
-    home.write(home.registration("bob") / "info.json", "{\"pid\":");
-    EXPECT_FALSE(registration_store(home.data_root()).running_listener("bob"));
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    make_file(registration_path(home.path(), "bob") / "info.json", "{\"pid\":");
+    EXPECT_FALSE(registration_store(data_root(home.path())).running_listener("bob"));
 }
 
 TEST(registration_store, claim_writes_the_descriptor_and_ready) {
-    const murl_tests::sandbox home;
-    const registration_store store(home.data_root());
+    const sandbox_home home = make_home();
+    const registration_store store(data_root(home.path()));
     const auto claim = store.claim("bob", sample_info(), false);
     EXPECT_FALSE(claim.running_listener);
-    const auto dir = home.registration("bob");
-    EXPECT_EQ(murl_tests::read_file(dir / "info.json"), murl::to_info_json(sample_info()));
+    const auto dir = registration_path(home.path(), "bob");
+    EXPECT_EQ(read_file(dir / "info.json"), murl::to_info_json(sample_info()));
     EXPECT_EQ(std::filesystem::file_size(dir / "ready"), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "inbox"));
 }
 
 TEST(registration_store, claim_over_a_stale_registration_succeeds) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", unused_pid);
-    const registration_store store(home.data_root());
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    const registration_store store(data_root(home.path()));
     EXPECT_FALSE(store.claim("bob", murl::listener_info_for("bob"), false).running_listener);
     EXPECT_EQ(
-        murl::parse_info_json(murl_tests::read_file(home.registration("bob") / "info.json"))->pid,
+        murl::parse_info_json(read_file(registration_path(home.path(), "bob") / "info.json"))->pid,
         platform::current_process_id());
 }
 
 TEST(registration_store, release_keeps_the_registration_but_stops_it_running) {
-    const murl_tests::sandbox home;
-    const registration_store store(home.data_root());
+    const sandbox_home home = make_home();
+    const registration_store store(data_root(home.path()));
     store.claim("bob", murl::listener_info_for("bob"), false);
-    home.write(home.registration("bob") / "inbox" / "a.msg", "hi");
+    make_file(registration_path(home.path(), "bob") / "inbox" / "a.msg", "hi");
     store.release("bob");
-    const auto dir = home.registration("bob");
+    const auto dir = registration_path(home.path(), "bob");
     EXPECT_FALSE(std::filesystem::exists(dir / "ready"));
-    const auto info = murl::parse_info_json(murl_tests::read_file(dir / "info.json"));
+    const auto info = murl::parse_info_json(read_file(dir / "info.json"));
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->state, "stopped");
     EXPECT_EQ(info->pid, platform::current_process_id());
@@ -203,11 +204,11 @@ TEST(registration_store, release_keeps_the_registration_but_stops_it_running) {
 }
 
 TEST(registration_store, release_leaves_a_registration_taken_over_by_another_process) {
-    const murl_tests::sandbox home;
-    home.seed_listener("bob", unused_pid);
-    registration_store(home.data_root()).release("bob");
-    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "ready"));
-    EXPECT_TRUE(std::filesystem::exists(home.registration("bob") / "info.json"));
+    const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);
+    registration_store(data_root(home.path())).release("bob");
+    EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
+    EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "info.json"));
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "fixtures/temporary_directory.h"
 #include "handoff/is_same_file.h"
 #include "platform/target_os.h"
 
@@ -116,10 +116,6 @@ private:
 class canonical_path_test : public testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        do {
-            root_ = fs::temp_directory_path() / ("murl-platform-test-" + std::to_string(random()));
-        } while (!fs::create_directory(root_));
         fs::create_directory(root_ / "Sub");
         file_ = root_ / "Sub" / "Murl.exe";
         ASSERT_NO_FATAL_FAILURE(write_file(file_));
@@ -127,6 +123,7 @@ protected:
         ASSERT_TRUE(canonical_file_) << "the test's own file has no canonical path: " << file_;
     }
 
+    // Paths below the directory may be too long for its handle to remove them.
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(openable(root_), ignored);
@@ -155,7 +152,9 @@ protected:
         }
     }
 
-    fs::path root_;
+    const handoff_integration::temporary_directory root_dir_ =
+        handoff_integration::make_temporary_directory();
+    const fs::path root_ = root_dir_.path();
     fs::path file_;
     std::optional<native_text> canonical_file_;
 };

@@ -9,18 +9,23 @@
 #include <fstream>
 #include <thread>
 
+#include "fixtures/temporary_directory.h"
 #include "platform/current_executable.h"
 #include "platform/current_process.h"
 #include "platform/environment.h"
 #include "platform/file_lock.h"
 #include "platform/process_liveness.h"
 #include "platform/stream_error.h"
-#include "temp_dir.h"
+#include "unit_fixtures.h"
 
 namespace {
 
+using handoff_integration::make_temporary_directory;
+using handoff_integration::temporary_directory;
+using handoff_integration::unused_pid;
+
 TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
-    const test_support::temp_dir dir;
+    const temporary_directory dir = make_temporary_directory();
     const auto path = dir.path() / ".lock";
     std::error_code error;
     auto first = platform::file_lock::acquire(path, error);
@@ -41,14 +46,14 @@ TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
 }
 
 TEST(file_lock, fails_with_the_reason_when_the_directory_is_missing) {
-    const test_support::temp_dir dir;
+    const temporary_directory dir = make_temporary_directory();
     std::error_code error;
     EXPECT_FALSE(platform::file_lock::acquire(dir.path() / "missing" / ".lock", error));
     EXPECT_TRUE(error);
 }
 
 TEST(file_lock, moves_ownership) {
-    const test_support::temp_dir dir;
+    const temporary_directory dir = make_temporary_directory();
     std::error_code error;
     auto lock = platform::file_lock::acquire(dir.path() / ".lock", error);
     ASSERT_TRUE(lock);
@@ -72,7 +77,7 @@ TEST(process_liveness, this_process_is_alive) {
 
 TEST(process_liveness, ids_no_process_can_have_are_not_alive) {
     EXPECT_FALSE(platform::is_process_alive(0));
-    EXPECT_FALSE(platform::is_process_alive(0xFFFFFFF1u));
+    EXPECT_FALSE(platform::is_process_alive(unused_pid));
 }
 
 TEST(current_executable, names_this_test_program) {
@@ -91,7 +96,7 @@ TEST(environment, reads_a_set_variable_and_reports_an_unset_one) {
 }
 
 TEST(last_stream_error, names_the_cause_of_the_failed_stream_operation) {
-    const test_support::temp_dir dir;
+    const temporary_directory dir = make_temporary_directory();
     errno = 0;
     const std::ifstream missing(dir.path() / "missing");
     ASSERT_FALSE(missing);

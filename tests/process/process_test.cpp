@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/temporary_directory.h"
 #include "platform/target_os.h"
 
 namespace {
@@ -136,8 +136,8 @@ TEST(run_captured, reports_a_program_that_cannot_start) {
 // gate opens only after every quick run has ended: the waiting child would
 // time out instead of seeing the gate open.
 TEST(run_captured, never_leaks_one_childs_pipes_into_another) {
-    const auto gate = std::filesystem::temp_directory_path() /
-                      ("murl-process-gate-" + std::to_string(std::random_device()()));
+    const auto gate_dir = handoff_integration::make_temporary_directory();
+    const auto gate = gate_dir.path() / "gate";
     constexpr int threads = 4;
     constexpr int runs_per_thread = 12;
     std::vector<std::thread> waiters(threads);
@@ -165,7 +165,6 @@ TEST(run_captured, never_leaks_one_childs_pipes_into_another) {
     for (auto& waiter : waiters) {
         waiter.join();
     }
-    std::filesystem::remove(gate);
 
     EXPECT_EQ(quick_runs, threads * runs_per_thread);
     for (const auto& output : waiter_output) {
