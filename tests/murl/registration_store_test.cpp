@@ -94,7 +94,7 @@ TEST(registration_store, lists_registration_directories_in_byte_order) {
 
 struct descriptor_row {
     const char* name;
-    void (*prepare)(const murl_tests::sandbox& home);
+    void (*prepare)(const std::filesystem::path& home);
     std::optional<std::uint32_t> pid;  // of the descriptor found; none: no descriptor
 };
 
@@ -105,9 +105,9 @@ void PrintTo(const descriptor_row& row, std::ostream* out) {
 class descriptor_of_a_registration : public testing::TestWithParam<descriptor_row> {};
 
 TEST_P(descriptor_of_a_registration, is_what_its_info_json_holds) {
-    const murl_tests::sandbox home;
-    GetParam().prepare(home);
-    const auto info = registration_store(home.data_root()).descriptor("bob");
+    const sandbox_home home = make_home();
+    GetParam().prepare(home.path());
+    const auto info = registration_store(data_root(home.path())).descriptor("bob");
     ASSERT_EQ(info.has_value(), GetParam().pid.has_value());
     if (info) {
         EXPECT_EQ(info->pid, *GetParam().pid);
@@ -118,25 +118,25 @@ TEST_P(descriptor_of_a_registration, is_what_its_info_json_holds) {
 INSTANTIATE_TEST_SUITE_P(
     registration_store, descriptor_of_a_registration,
     testing::Values(
-        descriptor_row{"no_registration", [](const murl_tests::sandbox&) {}, std::nullopt},
+        descriptor_row{"no_registration", [](const std::filesystem::path&) {}, std::nullopt},
         descriptor_row{"inbox_only",
-                       [](const murl_tests::sandbox& home) {
-                           home.write(".trel/murlery/bob/inbox/a.msg", "hi");
+                       [](const std::filesystem::path& home) {
+                           make_file(home / ".trel/murlery/bob/inbox/a.msg", "hi");
                        },
                        std::nullopt},
         descriptor_row{"malformed",
-                       [](const murl_tests::sandbox& home) {
-                           home.seed_listener("bob", unused_pid);
-                           home.write(home.registration("bob") / "info.json", "{\"pid\":");
+                       [](const std::filesystem::path& home) {
+                           seed_listener(home, "bob", unused_pid);
+                           write_file(data_root(home) / "murlery/bob/info.json", "{\"pid\":");
                        },
                        std::nullopt},
         descriptor_row{"with_ready",
-                       [](const murl_tests::sandbox& home) { home.seed_listener("bob", 4242); },
+                       [](const std::filesystem::path& home) { seed_listener(home, "bob", 4242); },
                        4242u},
         descriptor_row{"without_ready",
-                       [](const murl_tests::sandbox& home) {
-                           home.seed_listener("bob", unused_pid);
-                           std::filesystem::remove(home.registration("bob") / "ready");
+                       [](const std::filesystem::path& home) {
+                           seed_listener(home, "bob", unused_pid);
+                           std::filesystem::remove(data_root(home) / "murlery/bob/ready");
                        },
                        unused_pid}),
     [](const auto& row) { return std::string(row.param.name); });

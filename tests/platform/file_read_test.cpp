@@ -8,7 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "temp_dir.h"
+#include "fixtures/temporary_directory.h"
+#include "unit_fixtures.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ TEST(read_file, returns_every_byte_of_a_file) {
          std::string("a\r\nb\nc\x1a\0d\xff", 10)},
         {"a file longer than one read comes back whole", large},
     };
-    const test_support::temp_dir dir;
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);
-        const auto path = dir.write("file", r.content);
+        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
         const auto text = platform::read_file(path, error);
         EXPECT_FALSE(error) << error.message();
@@ -42,8 +44,9 @@ TEST(read_file, returns_every_byte_of_a_file) {
 }
 
 TEST(read_file, reports_nothing_there_as_no_result_without_an_error) {
-    const test_support::temp_dir dir;
-    dir.write("file", "x");
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    handoff_integration::make_file(dir.path() / "file", "x");
     for (const char* missing : {"missing", "missing-dir/file", "file/below-a-file"}) {
         SCOPED_TRACE(missing);
         std::error_code error;
@@ -53,7 +56,8 @@ TEST(read_file, reports_nothing_there_as_no_result_without_an_error) {
 }
 
 TEST(read_file, reports_a_directory_as_an_error) {
-    const test_support::temp_dir dir;
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
     std::error_code error;
     EXPECT_FALSE(platform::read_file(dir.path(), error).has_value());
     EXPECT_TRUE(error);

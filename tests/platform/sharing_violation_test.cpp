@@ -11,8 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include "fixtures/temporary_directory.h"
 #include "platform/file_read.h"
-#include "temp_dir.h"
+#include "unit_fixtures.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ timed_read read_timed(const std::filesystem::path& path) {
 }
 
 TEST(read_file_on_windows, waits_for_a_holder_that_lets_go_within_the_moment) {
-    const test_support::temp_dir dir;
-    const auto path = dir.write("message", "hello");
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    const auto path = handoff_integration::make_file(dir.path() / "message", "hello");
     unshared_hold hold(path);
     ASSERT_TRUE(hold.held());
     std::thread holder([&] {
@@ -72,8 +74,9 @@ TEST(read_file_on_windows, waits_for_a_holder_that_lets_go_within_the_moment) {
 }
 
 TEST(read_file_on_windows, reports_a_hold_that_outlasts_the_moment_as_the_sharing_violation) {
-    const test_support::temp_dir dir;
-    const auto path = dir.write("message", "hello");
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    const auto path = handoff_integration::make_file(dir.path() / "message", "hello");
     const unshared_hold hold(path);
     ASSERT_TRUE(hold.held());
     const timed_read read = read_timed(path);
@@ -85,7 +88,8 @@ TEST(read_file_on_windows, reports_a_hold_that_outlasts_the_moment_as_the_sharin
 }
 
 TEST(read_file_on_windows, tries_no_other_refusal_again) {
-    const test_support::temp_dir dir;
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
     // Opening a directory as a file is refused (access denied) at once.
     const timed_read read = read_timed(dir.path());
     EXPECT_TRUE(read.error);
