@@ -7,20 +7,17 @@
 namespace fuzz {
 namespace {
 
+// The parser's separators: blanks and tabs only, not line breaks.
 template <class Char>
-constexpr Char unit(char c) {
-    return static_cast<Char>(c);
-}
-
-template <class Char>
-bool is_blank(Char c) {
-    return c == unit<Char>(' ') || c == unit<Char>('\t');
+bool separates_words(Char c) {
+    return c == static_cast<Char>(' ') || c == static_cast<Char>('\t');
 }
 
 template <class Char>
 void drop_quotes_from_program(std::vector<std::basic_string<Char>>& words) {
     auto& program = words.front();
-    program.erase(std::remove(program.begin(), program.end(), unit<Char>('"')), program.end());
+    program.erase(std::remove(program.begin(), program.end(), static_cast<Char>('"')),
+                  program.end());
 }
 
 }  // namespace
@@ -63,8 +60,8 @@ std::vector<std::wstring> wide_argument_vector(std::string_view bytes) {
 
 template <class Char>
 std::vector<std::basic_string<Char>> split_windows_command_line(std::basic_string_view<Char> line) {
-    constexpr Char quote = unit<Char>('"');
-    constexpr Char backslash = unit<Char>('\\');
+    constexpr Char quote = static_cast<Char>('"');
+    constexpr Char backslash = static_cast<Char>('\\');
     std::vector<std::basic_string<Char>> words(1);
     std::size_t i = 0;
     if (i < line.size() && line[i] == quote) {
@@ -72,13 +69,13 @@ std::vector<std::basic_string<Char>> split_windows_command_line(std::basic_strin
         words[0] = line.substr(1, closing - 1);
         i = std::min(closing + 1, line.size());
     } else {
-        while (i < line.size() && !is_blank(line[i])) {
+        while (i < line.size() && !separates_words(line[i])) {
             words[0].push_back(line[i++]);
         }
     }
 
     for (;;) {
-        while (i < line.size() && is_blank(line[i])) {
+        while (i < line.size() && separates_words(line[i])) {
             ++i;
         }
         if (i == line.size()) {
@@ -86,7 +83,7 @@ std::vector<std::basic_string<Char>> split_windows_command_line(std::basic_strin
         }
         std::basic_string<Char> word;
         bool quoted = false;
-        while (i < line.size() && (quoted || !is_blank(line[i]))) {
+        while (i < line.size() && (quoted || !separates_words(line[i]))) {
             if (line[i] == backslash) {
                 std::size_t run = 0;
                 while (i < line.size() && line[i] == backslash) {
