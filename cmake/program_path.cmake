@@ -16,6 +16,19 @@
 #   it at another program recompiles that file alone. With DEFINE, the
 #   preprocessor macro <macro> is defined instead, as a string literal holding
 #   the path.
+# murl_path_as_seen(<out_var> <path>)
+#
+#   <path>, a host path or a generator expression giving one, as the built
+#   programs see it: unchanged, but for a Windows build run under wine, where
+#   an absolute host path /a/b becomes Z:/a/b. A path that already names a
+#   drive or a share is kept as it is.
+function(murl_path_as_seen out_var path)
+    if(WIN32 AND CMAKE_CROSSCOMPILING AND path MATCHES "^(/[^/]|\\$<)")
+        set(path "Z:${path}")
+    endif()
+    set(${out_var} "${path}" PARENT_SCOPE)
+endfunction()
+
 function(murl_program_path executable program)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "DEFINE" "")
     if(TARGET ${program})
@@ -27,9 +40,7 @@ function(murl_program_path executable program)
         message(FATAL_ERROR
             "${executable}: the program to run must be a target or an absolute path, got: ${program}")
     endif()
-    if(WIN32 AND CMAKE_CROSSCOMPILING AND (TARGET ${program} OR path MATCHES "^/[^/]"))
-        set(path "Z:${path}")
-    endif()
+    murl_path_as_seen(path "${path}")
 
     if(arg_DEFINE)
         string(REPLACE "\\" "\\\\" literal "${path}")
