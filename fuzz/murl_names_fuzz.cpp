@@ -19,7 +19,7 @@
 
 #include "murl/agent_id.h"
 #include "murl/inbox.h"
-#include "murl/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "property.h"
 
 namespace {
@@ -81,7 +81,7 @@ void check_stays_in_directory(std::string_view name, std::string_view what) {
     // As murl makes the path; a name the system cannot hold names nothing.
     std::filesystem::path leaf;
     try {
-        leaf = murl::path_from_utf8(name);
+        leaf = platform::path_from_utf8(name);
     } catch (const std::exception&) {
         return;
     }
