@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/temporary_directory.h"
 #include "handoff/path_equality.h"
 #include "property.h"
-#include "temp_dir.h"
+#include "unit_fixtures.h"
 
 namespace {
 
@@ -164,14 +165,14 @@ struct spelling {
 };
 
 TEST(equal_paths, never_calls_two_different_files_equal) {
-    const test_support::temp_dir dir;
+    const auto dir = handoff_integration::make_temporary_directory();
     const std::vector<std::filesystem::path> entries = {
         "", "alpha", "alpha/file.txt", "alpha/beta", "alpha/beta/file.txt", "gamma.txt", "gamma"};
     const std::vector<bool> is_file = {false, false, true, false, true, true, true};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         if (is_file[i]) {
-            dir.write(entry, "contents");
+            handoff_integration::make_file(dir.path() / entry, "contents");
         } else {
             std::filesystem::create_directories(dir.path() / entry);
         }
