@@ -90,4 +90,22 @@ platform::captured_output murl_command::run() const {
     return out;
 }
 
+platform::captured_output murl_command::run_with_standard_output_to(
+    const std::filesystem::path& file) const {
+    platform::process_spec through_shell = spec_;
+    through_shell.program = "/bin/sh";
+    // The paths and arguments reach the script as its parameters, never as
+    // part of its text.
+    through_shell.arguments = {"-c", R"(out=$1; shift; exec "$0" "$@" >"$out")",
+                               spec_.program.string(), file.string()};
+    through_shell.arguments.insert(through_shell.arguments.end(), spec_.arguments.begin(),
+                                   spec_.arguments.end());
+    std::error_code error;
+    auto out = platform::run_captured(through_shell, error);
+    if (error) {
+        throw std::runtime_error("failed to run murl through /bin/sh: " + error.message());
+    }
+    return out;
+}
+
 }  // namespace murl_tests

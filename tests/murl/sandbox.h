@@ -68,6 +68,11 @@ public:
     // when murl cannot be started.
     platform::captured_output run() const;
 
+    // Runs to the end with standard output going to `file` (such as
+    // /dev/full) and standard error captured. Goes through /bin/sh, which
+    // opens the file: POSIX only.
+    platform::captured_output run_with_standard_output_to(const std::filesystem::path& file) const;
+
 private:
     platform::process_spec spec_;
 };
