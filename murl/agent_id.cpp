@@ -1,5 +1,8 @@
 #include "murl/agent_id.h"
 
+#include <algorithm>
+#include <array>
+
 #include "murl/failure.h"
 #include "platform/ascii.h"
 
@@ -12,10 +15,35 @@ bool is_ascii_alnum(char c) {
     return platform::is_ascii_letter(c) || (c >= '0' && c <= '9');
 }
 
+char ascii_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view upper) {
+    return std::equal(text.begin(), text.end(), upper.begin(), upper.end(),
+                      [](char a, char b) { return ascii_upper(a) == b; });
+}
+
+// Windows opens the device, not a file, for these names, whatever follows
+// the first '.'.
+bool is_windows_device_name(std::string_view id) {
+    const std::string_view stem = id.substr(0, id.find('.'));
+    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    if (std::any_of(plain.begin(), plain.end(),
+                    [&](std::string_view name) { return equals_ignoring_case(stem, name); })) {
+        return true;
+    }
+    return stem.size() == 4 &&
+           (equals_ignoring_case(stem.substr(0, 3), "COM") ||
+            equals_ignoring_case(stem.substr(0, 3), "LPT")) &&
+           stem[3] >= '0' && stem[3] <= '9';
+}
+
 }  // namespace
 
 bool is_valid_agent_id(std::string_view id) noexcept {
-    if (id.empty() || id.size() > max_agent_id_length || !is_ascii_alnum(id.front())) {
+    if (id.empty() || id.size() > max_agent_id_length || !is_ascii_alnum(id.front()) ||
+        id.back() == '.') {
         return false;
     }
     for (const char c : id) {
@@ -23,15 +51,16 @@ bool is_valid_agent_id(std::string_view id) noexcept {
             return false;
         }
     }
-    return true;
+    return !is_windows_device_name(id);
 }
 
 void require_valid_agent_id(const std::string& id) {
     if (!is_valid_agent_id(id)) {
         throw make_usage_failure(
             "invalid agent id '" + id + "'",
-            "expected 1 to 64 letters, digits, '.', '_' or '-', starting with a "
-            "letter or digit");
+            "expected 1 to 64 letters, digits, '.', '_' or '-', starting with a letter or digit, "
+            "not ending in '.', and not a Windows device name (CON, PRN, AUX, NUL, COM0-COM9, "
+            "LPT0-LPT9, with or without an extension)");
     }
 }
 

@@ -7,9 +7,12 @@
 namespace murl {
 
 // An agent id is 1 to 64 ASCII letters, digits, '.', '_' and '-', starting
-// with a letter or a digit. It is used unchanged as a file name, so nothing
-// else is allowed: no separators, no "." or "..", no leading '-' that could
-// pass for an option.
+// with a letter or a digit. It is used unchanged as a file name, on every
+// platform, so that a store can move between them; nothing else is allowed:
+// no separators, no "." or "..", no leading '-' that could pass for an option,
+// no trailing '.' (Windows drops it), and no name that Windows keeps for a
+// device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, in any letter case,
+// alone or before a '.', as in "nul.txt").
 bool is_valid_agent_id(std::string_view id) noexcept;
 
 // Throws a usage failure (murl::make_usage_failure) naming `id` when it is not

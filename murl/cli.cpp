@@ -8,6 +8,7 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
+#include "murl/standard_output.h"
 #include "platform/standard_streams.h"
 
 namespace murl {
@@ -16,17 +17,31 @@ namespace {
 constexpr const char* footer = R"(Exit codes:
   0   done
   1   failed, a refused duplicate listener included ("DUPLICATE:<id>"),
-      or ack named a message that is not there
+      ack named a message that is not there, or standard output could not
+      be written ("murl: writing standard output: <why>"; a message sent or
+      printed stays in its inbox all the same)
   2   poll under a wrapper left the switch to a newer murl ("HANDOFF_DEFER:<id>")
   3   poll without --psyche waited one pulse and no message came
-  64  the command line was not understood
+  64  the command line was not understood (an unknown command, an invalid
+      agent id, a bad option)
+
+Agent ids are 1 to 64 letters, digits, '.', '_' and '-', starting with a letter
+or digit and not ending in '.'; names that Windows keeps for devices (CON, PRN,
+AUX, NUL, COM0-COM9, LPT0-LPT9, in any case, with or without an extension) are
+refused on every platform, so that a store can move between them.
 
 Messages live in <data root>/murlery/<id>/inbox, one file each.
+
+Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
+characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.
 
 Environment:
   HOME                      the home holding the host's .claude
                             (on Windows USERPROFILE first, then HOME)
-  TREL_HOME                 murl's data root (default <home>/.trel)
+  TREL_HOME                 murl's data root (default <home>/.trel); an
+                            absolute path, a relative one is refused (exit 1).
+                            murl creates the data root, never a directory
+                            above it: a missing home is an error (exit 1)
   TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
                             at start-up (set on the murl such a handover runs)
   MURL_HANDOFF_CHILD=1      started by a listener handing its id over
@@ -36,6 +51,14 @@ Environment:
 
 A newer murl is one installed through the host's plugin (the trel@quarn entry
 of <home>/.claude/plugins/installed_plugins.json) that is not this one.)";
+
+constexpr const char* send_footer =
+    R"(From the id on, every word is message text, taken as it is: words that look
+like options ("--help", "-h", "--setup") are text too, and help is given only
+when asked for before the id ('murl send --help'). A "--" right after the id
+only marks where the text begins and is dropped ('murl send bob -- -x' sends
+"-x"); a later "--" is text. Without text words, the message is standard input,
+every byte of it.)";
 
 constexpr const char* poll_footer =
     R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
@@ -70,6 +93,9 @@ void define_commands(CLI::App& app, parsed_command_line& parsed) {
 
     parsed.send_command = app.add_subcommand(
         "send", "Put a message into an agent's inbox and print the message's name");
+    parsed.send_command->footer(send_footer);
+    // Options only before the id: from the id on, every word is the message's.
+    parsed.send_command->positionals_at_end();
     parsed.send_command->add_option("id", parsed.send.id, "The receiving agent id")->required();
     parsed.send_command->add_option(
         "text", parsed.send.words,
@@ -100,6 +126,33 @@ void define_commands(CLI::App& app, parsed_command_line& parsed) {
     app.footer(footer);
 }
 
+// A "--" right after the id only marks where the text begins.
+void drop_text_separator(send_options& send) {
+    if (send.words && !send.words->empty() && send.words->front() == "--") {
+        send.words->erase(send.words->begin());
+        if (send.words->empty()) {
+            send.words.reset();
+        }
+    }
+}
+
+// What to say about a command line that CLI11 refused: an unknown or missing
+// command is named, with the commands there are; anything else as CLI11 puts it.
+std::string explain(const CLI::App& app, const CLI::ParseError& error) {
+    if (!app.get_subcommands().empty()) {
+        return error.what();
+    }
+    std::string commands;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    const auto words = app.remaining();
+    if (words.empty()) {
+        return "a command is required; the commands are " + commands;
+    }
+    return "'" + words.front() + "' is not a command; the commands are " + commands;
+}
+
 int dispatch(const parsed_command_line& parsed, const invocation& context) {
     if (*parsed.list_command) {
         return run_list(context);
@@ -116,10 +169,7 @@ int dispatch(const parsed_command_line& parsed, const invocation& context) {
     return run_poll(context, parsed.poll);
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& arguments) {
-    platform::use_binary_standard_streams();
+int run_command_line(const std::vector<std::string>& arguments) {
     try {
         invocation context{
             .arguments = arguments,
@@ -152,16 +202,31 @@ int run(const std::vector<std::string>& arguments) {
         } catch (const CLI::CallForVersion& request) {
             return app.exit(request);
         } catch (const CLI::ParseError& error) {
-            std::cerr << "murl: command line: " << error.what()
+            std::cerr << "murl: command line: " << printable(explain(app, error))
                       << "\nRun 'murl --help' for the commands and their options.\n";
             return exit_status::usage;
         }
+        drop_text_separator(parsed.send);
         return dispatch(parsed, context);
     } catch (const failure& error) {
         return report(error, std::cerr);
     } catch (const std::exception& error) {
         return report(failure("internal error", error.what()), std::cerr);
     }
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments) {
+    platform::use_binary_standard_streams();
+    standard_output output;
+    const int code = run_command_line(arguments);
+    try {
+        output.finish();
+    } catch (const failure& error) {
+        return report(error, std::cerr);
+    }
+    return code;
 }
 
 }  // namespace murl

@@ -113,7 +113,7 @@ int run_poll(const invocation& context, const poll_options& options) {
         const auto held = store.lock(options.id);
         if (const auto folder = box.archive_all()) {
             std::cerr << "poll " << options.id << ": earlier messages moved to "
-                      << platform::utf8_from_path(*folder) << '\n';
+                      << printable(platform::utf8_from_path(*folder)) << '\n';
         }
     }
     if (context.newer_murl) {

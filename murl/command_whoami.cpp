@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "murl/agent_id.h"
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
@@ -29,7 +30,12 @@ int run_whoami(const invocation& context) {
         last_used->get_ref<const std::string&>().empty()) {
         throw failure("whoami", "no agent id in use: " + where + " has no last_used id");
     }
-    std::cout << last_used->get_ref<const std::string&>() << '\n';
+    const auto& id = last_used->get_ref<const std::string&>();
+    if (!is_valid_agent_id(id)) {
+        // Not a usage error: the command line was fine, the host's file is not.
+        throw failure("whoami", where + " names an invalid agent id '" + id + "'");
+    }
+    std::cout << id << '\n';
     return exit_status::ok;
 }
 

@@ -31,7 +31,7 @@ int run_list(const invocation& context);
 
 // `murl whoami`: the agent id in use, the host's `last_used` entry of
 // `.claude/LIVE_AGENT_IDS.json`, on standard output; exit code 1 when the host
-// names none.
+// names none, or names one that is not a valid agent id (murl/agent_id.h).
 int run_whoami(const invocation& context);
 
 struct send_options {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -37,7 +38,16 @@ inline failure make_usage_failure(std::string what, std::string expected) {
     return failure(std::move(what), std::move(expected), exit_status::usage);
 }
 
-// Writes `murl: <what>: <why>` and a line break to `err`; returns the exit code.
+// Writes `murl: <what>: <why>` and a line break to `err`, as printable text
+// (murl::printable); returns the exit code.
 int report(const failure& error, std::ostream& err);
+
+// `text` made safe to echo in a diagnostic: each control character (bytes
+// 0x00 to 0x1F and 0x7F, and the UTF-8 forms of U+0080 to U+009F) and each
+// byte that is not part of well-formed UTF-8 is shown as `\xNN` (two lower-case
+// hex digits per byte, so ESC reads `\x1b`); everything else, backslashes
+// included, is kept. Outside text (ids, paths, arguments) can then neither
+// steer the terminal nor forge a line of its own.
+std::string printable(std::string_view text);
 
 }  // namespace murl

@@ -49,7 +49,8 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
 
 void forward_at_start_up(const std::filesystem::path& newer,
                          const std::vector<std::string>& arguments) {
-    std::cerr << "HANDOFF: trampoline -> " << platform::utf8_from_path(newer) << '\n' << std::flush;
+    std::cerr << "HANDOFF: trampoline -> " << printable(platform::utf8_from_path(newer)) << '\n'
+              << std::flush;
     const platform::process_spec spec{
         .program = newer,
         .arguments = without_program_name(arguments),
@@ -62,7 +63,8 @@ void forward_at_start_up(const std::filesystem::path& newer,
 }
 
 int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) {
-    std::cerr << "HANDOFF_DEFER:" << id << " newer=" << platform::utf8_from_path(newer) << '\n'
+    std::cerr << "HANDOFF_DEFER:" << id << " newer=" << printable(platform::utf8_from_path(newer))
+              << '\n'
               << std::flush;
     return exit_status::handoff_deferred;
 }
@@ -75,7 +77,8 @@ std::vector<std::string> handoff_child_arguments(const std::vector<std::string>&
 
 std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
                                   const std::vector<std::string>& arguments) {
-    std::cerr << "HANDOFF:" << id << " target=" << platform::utf8_from_path(newer) << '\n'
+    std::cerr << "HANDOFF:" << id << " target=" << printable(platform::utf8_from_path(newer))
+              << '\n'
               << std::flush;
     const platform::process_spec spec{
         .program = newer,
@@ -86,8 +89,9 @@ std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::
     std::error_code error;
     const platform::exit_code code = platform::run_inheriting(spec, error);
     if (error) {
-        std::cerr << "murl: handing " << id << " over to " << platform::utf8_from_path(newer)
-                  << " failed: " << error.message() << "; listening here instead\n"
+        std::cerr << "murl: handing " << id << " over to "
+                  << printable(platform::utf8_from_path(newer)) << " failed: " << error.message()
+                  << "; listening here instead\n"
                   << std::flush;
         return std::nullopt;
     }

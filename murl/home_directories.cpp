@@ -1,10 +1,29 @@
 #include "murl/home_directories.h"
 
+#include <system_error>
+
 #include "murl/failure.h"
 #include "platform/environment.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
+namespace {
+
+// The directory that holds `dir`: "/a/b/" and "/a/b/." are both in "/a".
+std::filesystem::path directory_above(const std::filesystem::path& dir) {
+    auto normal = dir.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal.parent_path();
+}
+
+bool is_existing_directory(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> home_directories::plugin_manifest() const {
     if (!home) {
@@ -24,6 +43,23 @@ const std::filesystem::path& home_directories::require_data_root() const {
     if (!data_root) {
         throw failure("finding the data root", "neither TREL_HOME nor a home directory is set");
     }
+    const std::string where = platform::utf8_from_path(*data_root);
+    if (!data_root->is_absolute()) {
+        throw failure(data_root_from_trel_home
+                          ? "TREL_HOME '" + where + "'"
+                          : "the data root '" + where + "' below the home directory",
+                      "not an absolute path, which would name another store in every working "
+                      "directory; set an absolute one");
+    }
+    if (!is_existing_directory(*data_root)) {
+        const auto above = directory_above(*data_root);
+        if (!is_existing_directory(above)) {
+            throw failure("using the data root " + where,
+                          platform::utf8_from_path(above) +
+                              " does not exist; murl creates its data root, never a directory "
+                              "above it");
+        }
+    }
     return *data_root;
 }
 
@@ -33,6 +69,7 @@ home_directories resolve_home_directories() {
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {
         result.data_root = platform::path_from_utf8(*trel_home);
+        result.data_root_from_trel_home = true;
     } else if (result.home) {
         result.data_root = *result.home / ".trel";
     }

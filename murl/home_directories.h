@@ -17,12 +17,21 @@ struct home_directories {
     std::optional<std::filesystem::path> home;
     // `TREL_HOME` when set and not empty, else `<home>/.trel`, else nothing.
     std::optional<std::filesystem::path> data_root;
+    // Whether `data_root` is TREL_HOME's rather than the home's.
+    bool data_root_from_trel_home = false;
 
     // `<home>/.claude/plugins/installed_plugins.json`, if there is a home.
     std::optional<std::filesystem::path> plugin_manifest() const;
     // `<home>/.claude/LIVE_AGENT_IDS.json`, if there is a home.
     std::optional<std::filesystem::path> live_agent_ids() const;
-    // The data root; throws murl::failure when the environment names none.
+
+    // The data root, for a command that keeps its data there. Throws
+    // murl::failure (exit code 1) when the environment names none; when it is
+    // not an absolute path (it would name another store in every working
+    // directory); and when neither it nor the directory above it exists:
+    // murl creates its data root, but never a directory above it, so a home
+    // that does not exist is not made. Looks at the file system, changes
+    // nothing.
     const std::filesystem::path& require_data_root() const;
 };
 

@@ -3,9 +3,11 @@
 //   platform::use_binary_standard_streams();   // once, before any output
 //   std::error_code error;
 //   const std::string text = platform::read_standard_input(error);
+//   platform::write_standard_output("done\n", error);
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -19,5 +21,12 @@ void use_binary_standard_streams() noexcept;
 // Reads standard input to its end and returns every byte. On failure sets
 // `error` and returns what was read so far.
 std::string read_standard_input(std::error_code& error);
+
+// Writes every byte of `bytes` to standard output, unbuffered, resuming after
+// interruptions and short writes. On failure sets `error` (the operating
+// system's reason, such as no space left on the device) and stops; how much
+// was written then is unknown. On POSIX, a write to a pipe that nobody reads
+// raises SIGPIPE as usual.
+void write_standard_output(std::string_view bytes, std::error_code& error);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -28,6 +29,25 @@ std::string read_standard_input(std::error_code& error) {
             error.assign(errno, std::generic_category());
             return text;
         }
+    }
+}
+
+void write_standard_output(std::string_view bytes, std::error_code& error) {
+    error.clear();
+    constexpr std::size_t max_chunk = 1 << 20;
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<unsigned>(std::min(bytes.size(), max_chunk));
+        const int put = ::_write(::_fileno(stdout), bytes.data(), chunk);
+        if (put < 0) {
+            error.assign(errno, std::generic_category());
+            return;
+        }
+        if (put == 0) {
+            // Nothing taken and no reason given: trying again could loop for ever.
+            error = std::make_error_code(std::errc::io_error);
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
     }
 }
 

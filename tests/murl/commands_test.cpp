@@ -189,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(murl, invalid_agent_id,
                                          std::vector<std::string_view>{"send", "../up", "hi"},
                                          std::vector<std::string_view>{"send", "a\\b", "hi"},
                                          std::vector<std::string_view>{"send", "x:y", "hi"},
-                                         std::vector<std::string_view>{"ack", ".hidden", "x.msg"}));
+                                         std::vector<std::string_view>{"ack", ".hidden", "x.msg"},
+                                         std::vector<std::string_view>{"send", "NUL.txt", "hi"},
+                                         std::vector<std::string_view>{"poll", "bob.", "listen"}));
 
 TEST(murl_poll, rejects_an_unknown_mode_and_a_pulse_out_of_range) {
     const sandbox_home home = make_home();

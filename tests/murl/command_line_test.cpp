@@ -1,0 +1,380 @@
+// murl's command line as a user meets it: what it takes as message text, how
+// it refuses what it cannot use, and what it says while doing so. Each table
+// runs the built murl in a throw-away home.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fixtures/cli_command.h"
+#include "fixtures/decoded_text.h"
+#include "fixtures/files.h"
+#include "fixtures/listener_fixture.h"
+#include "fixtures/sandbox_home.h"
+#include "platform/process.h"
+#include "platform/target_os.h"
+#include "unit_fixtures.h"
+
+namespace {
+
+using namespace handoff_integration;
+
+constexpr bool on_windows = platform::is_windows;
+
+cli_command with_args(const sandbox_home& home, const std::vector<std::string>& arguments) {
+    cli_command command(home.path());
+    for (const std::string& argument : arguments) {
+        command.arg(argument);
+    }
+    return command;
+}
+
+// Runs `command` to its end with standard output going to `file` (such as
+// /dev/full) and standard error captured. Goes through /bin/sh, which opens
+// the file: POSIX only.
+platform::captured_output capture_with_standard_output_to(const cli_command& command,
+                                                          const std::filesystem::path& file) {
+    platform::process_spec through_shell = command.process();
+    // The paths and arguments reach the script as its parameters, never as
+    // part of its text.
+    through_shell.program = "/bin/sh";
+    through_shell.arguments = {"-c", R"(out=$1; shift; exec "$0" "$@" >"$out")",
+                               command.process().program.string(), file.string()};
+    through_shell.arguments.insert(through_shell.arguments.end(),
+                                   command.process().arguments.begin(),
+                                   command.process().arguments.end());
+    std::error_code error;
+    auto out = platform::run_captured(through_shell, error);
+    if (error) {
+        throw std::runtime_error("failed to run murl through /bin/sh: " + error.message());
+    }
+    return out;
+}
+
+// The texts of the messages in `id`'s inbox, in name order.
+std::vector<std::string> stored_messages(const sandbox_home& home, const std::string& id) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(registration_path(home.path(), id) / "inbox", error)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> texts;
+    for (const auto& file : files) {
+        texts.push_back(read_file(file));
+    }
+    return texts;
+}
+
+// The first control character other than a line break in `text`, as its
+// code, or -1 when there is none.
+int raw_control_character(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+            return byte;
+        }
+    }
+    return -1;
+}
+
+// --- Text in: after the id, every word is the message's ---------------------
+
+struct send_row {
+    const char* rule;
+    std::vector<std::string> arguments;
+    // The message `bob` receives; no result: help is printed and nothing sent.
+    std::optional<std::string> stored;
+};
+
+class send_words : public testing::TestWithParam<send_row> {};
+
+TEST_P(send_words, are_message_text_from_the_id_on) {
+    const sandbox_home home = make_home();
+    const auto out = with_args(home, GetParam().arguments).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_EQ(out.standard_error, "");
+    if (GetParam().stored) {
+        EXPECT_EQ(stored_messages(home, "bob"), std::vector<std::string>{*GetParam().stored});
+        EXPECT_TRUE(out.standard_output.ends_with(".msg\n")) << out.standard_output;
+    } else {
+        EXPECT_TRUE(contains(out.standard_output, "Usage: murl send")) << out.standard_output;
+        EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, send_words,
+    testing::Values(
+        send_row{"help_after_the_id_is_text",
+                 {"send", "bob", "Run the tests, see", "--help", "for options"},
+                 "Run the tests, see --help for options"},
+        send_row{"short_help_after_the_id_is_text",
+                 {"send", "bob", "please", "run", "-h", "first"},
+                 "please run -h first"},
+        send_row{"help_as_the_first_word_is_text", {"send", "bob", "--help"}, "--help"},
+        send_row{"other_options_are_text",
+                 {"send", "bob", "--setup=1", "--pulse-interval", "3", "--version", "-x"},
+                 "--setup=1 --pulse-interval 3 --version -x"},
+        send_row{
+            "command_names_are_text", {"send", "bob", "poll", "bob", "listen"}, "poll bob listen"},
+        send_row{"words_keep_their_blanks_and_tabs",
+                 {"send", "bob", " two  blanks ", "tab\there", "", "end"},
+                 " two  blanks  tab\there  end"},
+        send_row{"separator_right_after_the_id_is_dropped", {"send", "bob", "--", "-x"}, "-x"},
+        send_row{"separator_further_on_is_text", {"send", "bob", "a", "--", "b"}, "a -- b"},
+        send_row{"only_the_first_separator_is_dropped", {"send", "bob", "--", "--"}, "--"},
+        send_row{"separator_before_the_id_ends_the_options", {"send", "--", "bob", "hi"}, "hi"},
+        send_row{"help_before_the_id_is_help", {"send", "--help", "bob", "hi"}, std::nullopt},
+        send_row{"short_help_before_the_id_is_help", {"send", "-h", "bob"}, std::nullopt},
+        send_row{"help_before_the_command_is_help", {"--help", "send", "bob", "hi"}, std::nullopt}),
+    [](const testing::TestParamInfo<send_row>& row) { return row.param.rule; });
+
+// --- Refusals: named, escaped, and before anything is made -------------------
+
+struct refusal_row {
+    const char* rule;
+    // Writes files and sets variables before the run; may be empty.
+    void (*prepare)(const sandbox_home& home, cli_command& command);
+    std::vector<std::string> arguments;
+    int code;
+    std::string said;  // a part of standard error
+};
+
+class refusal : public testing::TestWithParam<refusal_row> {};
+
+TEST_P(refusal, says_why_with_control_characters_escaped_and_prints_nothing) {
+    const sandbox_home home = make_home();
+    cli_command command(home.path());
+    if (GetParam().prepare) {
+        GetParam().prepare(home, command);
+    }
+    for (const std::string& argument : GetParam().arguments) {
+        command.arg(argument);
+    }
+    const auto out = command.capture();
+    EXPECT_EQ(out.code, GetParam().code) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, GetParam().said)) << out.standard_error;
+    EXPECT_TRUE(out.standard_error.starts_with("murl: ")) << out.standard_error;
+    EXPECT_EQ(raw_control_character(out.standard_error), -1) << out.standard_error;
+    EXPECT_EQ(out.standard_output, "");
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "gone"));
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
+}
+
+void point_trel_home_at(cli_command& command, std::string value) {
+    command.env("TREL_HOME", std::move(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, refusal,
+    testing::Values(
+        refusal_row{"unknown_command_is_named_with_the_commands",
+                    nullptr,
+                    {"bogus"},
+                    64,
+                    "murl: command line: 'bogus' is not a command; the commands are list, whoami, "
+                    "send, ack, poll\n"},
+        refusal_row{"unknown_command_before_text_is_named",
+                    nullptr,
+                    {"sned", "bob", "hi"},
+                    64,
+                    "'sned' is not a command"},
+        refusal_row{"missing_command_lists_the_commands",
+                    nullptr,
+                    {},
+                    64,
+                    "a command is required; the commands are list, whoami, send, ack, poll"},
+        refusal_row{"unknown_command_is_shown_escaped",
+                    nullptr,
+                    {"\x1b[2Jbogus"},
+                    64,
+                    R"('\x1b[2Jbogus' is not a command)"},
+        refusal_row{"invalid_id_is_shown_escaped",
+                    nullptr,
+                    {"send", "\x1b]0;title\a", "hi"},
+                    64,
+                    R"(invalid agent id '\x1b]0;title\x07')"},
+        refusal_row{"an_id_cannot_forge_a_line",
+                    nullptr,
+                    {"poll", "bob\nmurl: DUPLICATE:bob", "listen"},
+                    64,
+                    R"(invalid agent id 'bob\x0amurl: DUPLICATE:bob')"},
+        refusal_row{"unexpected_argument_is_shown_escaped",
+                    nullptr,
+                    {"list", "\x1b[31mred"},
+                    64,
+                    R"(\x1b[31mred)"},
+        refusal_row{"message_name_is_shown_escaped",
+                    nullptr,
+                    {"ack", "bob", "x/\xC2\x9B[2J.msg"},
+                    64,
+                    R"(invalid message name 'x/\xc2\x9b[2J.msg')"},
+        refusal_row{"relative_trel_home",
+                    [](const sandbox_home&, cli_command& command) {
+                        point_trel_home_at(command, "~/.trel");
+                    },
+                    {"send", "bob", "hi"},
+                    1,
+                    "murl: TREL_HOME '~/.trel': not an absolute path"},
+        refusal_row{
+            "relative_trel_home_for_reading_too",
+            [](const sandbox_home&, cli_command& command) { point_trel_home_at(command, ".trel"); },
+            {"list"},
+            1,
+            "murl: TREL_HOME '.trel': not an absolute path"},
+        refusal_row{"relative_home",
+                    [](const sandbox_home&, cli_command& command) {
+                        point_trel_home_at(command, "");
+                        command.env("HOME", "gone").env("USERPROFILE", "gone");
+                    },
+                    {"send", "bob", "hi"},
+                    1,
+                    "not an absolute path"},
+        refusal_row{"missing_home_is_not_made",
+                    [](const sandbox_home& home, cli_command& command) {
+                        const auto gone = (home.path() / "gone").string();
+                        point_trel_home_at(command, "");
+                        command.env("HOME", gone).env("USERPROFILE", gone);
+                    },
+                    {"send", "bob", "hi"},
+                    1,
+                    "does not exist; murl creates its data root, never a directory above it"},
+        refusal_row{"missing_parent_of_trel_home_is_not_made",
+                    [](const sandbox_home& home, cli_command& command) {
+                        point_trel_home_at(command, (home.path() / "gone" / ".trel").string());
+                    },
+                    {"poll", "bob", "listen", "--pulse-interval", "1"},
+                    1,
+                    "does not exist; murl creates its data root, never a directory above it"},
+        refusal_row{"whoami_refuses_an_invalid_id_without_printing_it",
+                    [](const sandbox_home& home, cli_command&) {
+                        make_file(home.path() / ".claude/LIVE_AGENT_IDS.json",
+                                  R"({"last_used":"\u001b[2Jbob"})");
+                    },
+                    {"whoami"},
+                    1,
+                    R"(names an invalid agent id '\x1b[2Jbob')"},
+        refusal_row{"whoami_refuses_a_device_name",
+                    [](const sandbox_home& home, cli_command&) {
+                        make_file(home.path() / ".claude/LIVE_AGENT_IDS.json",
+                                  R"({"last_used":"nul"})");
+                    },
+                    {"whoami"},
+                    1,
+                    "names an invalid agent id 'nul'"}),
+    [](const testing::TestParamInfo<refusal_row>& row) { return row.param.rule; });
+
+TEST(murl_data_root, is_made_when_the_directory_above_it_exists) {
+    const sandbox_home home = make_home();
+    const auto out = cli_command(home.path())
+                         .env("TREL_HOME", (home.path() / "store" / "").string())
+                         .args({"send", "bob", "hi"})
+                         .capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "store" / "murlery" / "bob"));
+}
+
+TEST(murl_diagnostics, show_a_manifest_path_escaped) {
+    if (on_windows) {
+        GTEST_SKIP() << "Windows file names cannot hold control characters";
+    }
+    const sandbox_home home = make_home();
+    const auto install = install_newer_cli(home.path());
+    std::filesystem::rename(install.parent_path(), home.path() / "odd\x1b[2Jdir");
+    make_file(home.path() / ".claude/plugins/installed_plugins.json",
+              R"({"version":2,"plugins":{"trel@quarn":[{"installPath":")" + home.path().string() +
+                  R"(/odd\u001b[2Jdir","version":"test-bin-b","scope":"user"}]}})");
+    const auto out = cli_command(home.path()).args({"list"}).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, R"(HANDOFF: trampoline -> )")) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, R"(odd\x1b[2Jdir)")) << out.standard_error;
+    EXPECT_EQ(raw_control_character(out.standard_error), -1) << out.standard_error;
+}
+
+// --- Text out: a write to standard output that fails is an error -------------
+
+struct output_row {
+    const char* rule;
+    void (*prepare)(const sandbox_home& home);
+    std::vector<std::string> arguments;
+    int code;  // 1 when something was printed
+};
+
+class lost_output : public testing::TestWithParam<output_row> {};
+
+TEST_P(lost_output, ends_with_1_and_says_why) {
+    if (on_windows) {
+        GTEST_SKIP() << "Windows has no /dev/full, a device that fails every write";
+    }
+    const sandbox_home home = make_home();
+    if (GetParam().prepare) {
+        GetParam().prepare(home);
+    }
+    const auto out =
+        capture_with_standard_output_to(with_args(home, GetParam().arguments), "/dev/full");
+    EXPECT_EQ(out.code, GetParam().code) << out.standard_error;
+    const std::string why = std::make_error_code(std::errc::no_space_on_device).message();
+    if (GetParam().code == 1) {
+        EXPECT_EQ(out.standard_error, "murl: writing standard output: " + why + "\n");
+    } else {
+        EXPECT_FALSE(contains(out.standard_error, "standard output")) << out.standard_error;
+    }
+}
+
+void seed_message(const sandbox_home& home) {
+    make_file(registration_path(home.path(), "bob") / "inbox" / "00000001776556800000-42-0.msg",
+              "hi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, lost_output,
+    testing::Values(output_row{"send", nullptr, {"send", "bob", "hi"}, 1},
+                    output_row{"poll_with_a_message", seed_message, {"poll", "bob", "listen"}, 1},
+                    output_row{"poll_with_pulse_trigger",
+                               nullptr,
+                               {"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"},
+                               1},
+                    output_row{"list", seed_message, {"list"}, 1},
+                    output_row{"whoami",
+                               [](const sandbox_home& home) {
+                                   make_file(home.path() / ".claude/LIVE_AGENT_IDS.json",
+                                             R"({"last_used":"ada"})");
+                               },
+                               {"whoami"},
+                               1},
+                    output_row{"help", nullptr, {"--help"}, 1},
+                    output_row{"help_of_a_command", nullptr, {"send", "--help"}, 1},
+                    output_row{"version", nullptr, {"--version"}, 1},
+                    output_row{"ack_prints_nothing",
+                               seed_message,
+                               {"ack", "bob", "00000001776556800000-42-0.msg"},
+                               0},
+                    output_row{"list_without_registrations_prints_nothing", nullptr, {"list"}, 0},
+                    output_row{"poll_without_a_message_prints_nothing",
+                               nullptr,
+                               {"poll", "bob", "listen", "--pulse-interval", "1"},
+                               3}),
+    [](const testing::TestParamInfo<output_row>& row) { return row.param.rule; });
+
+TEST(murl_lost_output, leaves_the_message_sent_and_the_polled_one_in_the_inbox) {
+    if (on_windows) {
+        GTEST_SKIP() << "Windows has no /dev/full, a device that fails every write";
+    }
+    const sandbox_home home = make_home();
+    EXPECT_EQ(capture_with_standard_output_to(
+                  cli_command(home.path()).args({"send", "bob", "kept"}), "/dev/full")
+                  .code,
+              1);
+    EXPECT_EQ(capture_with_standard_output_to(
+                  cli_command(home.path()).args({"poll", "bob", "listen"}), "/dev/full")
+                  .code,
+              1);
+    EXPECT_EQ(stored_messages(home, "bob"), std::vector<std::string>{"kept"});
+}
+
+}  // namespace
