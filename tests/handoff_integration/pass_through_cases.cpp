@@ -3,6 +3,7 @@
 // text on standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,8 +14,24 @@
 #include "fixtures/decoded_text.h"
 #include "fixtures/files.h"
 #include "fixtures/sandbox_home.h"
+#include "platform/ascii.h"
+#include "platform/target_os.h"
 
 namespace handoff_integration {
+namespace {
+
+// File names compare as the platform's file system does: on Windows without
+// regard to the case of ASCII letters.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (!platform::is_windows) {
+        return a == b;
+    }
+    return std::ranges::equal(a.native(), b.native(), [](auto x, auto y) {
+        return platform::ascii_upper(x) == platform::ascii_upper(y);
+    });
+}
+
+}  // namespace
 
 const suite_case handoff_none_when_manifest_missing_passes_through([] {
     const sandbox_home home = make_home();
@@ -78,16 +95,20 @@ const suite_case handoff_none_when_installpath_has_no_binary([] {
 
     if (contains(err, "HANDOFF:")) {
         FAIL() << "no HANDOFF marker expected when installPath has no "
-               << path_text(cli_file_name()) << ", got: " << err;
+               << path_text(installed_cli_file_name()) << ", got: " << err;
     }
 });
 
 const suite_case handoff_none_when_installpath_points_to_same_binary([] {
     const sandbox_home home = make_home();
     const std::filesystem::path install_dir = cli_path().parent_path();
+    // The CLI looks for its fixed file name there: a binary under test named
+    // otherwise would find nothing and pass without testing anything.
+    const std::filesystem::path& name = installed_cli_file_name();
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::status(install_dir / cli_file_name(), error))) {
-        FAIL() << "expected " << path_text(cli_file_name()) << " in install_dir for this test";
+    if (!same_file_name(cli_file_name(), name) ||
+        !std::filesystem::exists(std::filesystem::status(install_dir / name, error))) {
+        FAIL() << "expected " << path_text(name) << " in install_dir for this test";
     }
     write_manifest(home.path(), manifest_for(install_dir));
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cases.h"
+#include "fixtures/case_scope.h"
 #include "fixtures/fixture_error.h"
 
 namespace handoff_integration {
@@ -45,10 +46,13 @@ static_assert(std::ranges::is_sorted(registry, {}, &registry_entry::name),
 
 class registered_case : public testing::Test {
 public:
-    explicit registered_case(const suite_case& definition) : definition_(definition) {}
+    registered_case(const suite_case& definition, bool keep_failed_directories)
+        : definition_(definition), keep_failed_directories_(keep_failed_directories) {}
     // A fixture that fails stops the case with its label and the system's
-    // error, reported at the case's definition.
+    // error, reported at the case's definition. Any failure after a CLI run
+    // carries that run's account (case_scope).
     void TestBody() override {
+        const case_scope scope(definition_.location, keep_failed_directories_);
         try {
             definition_.run();
         } catch (const fixture_error& error) {
@@ -60,17 +64,20 @@ public:
 
 private:
     const suite_case& definition_;
+    bool keep_failed_directories_;
 };
 
 }  // namespace
 
-void register_cases() {
+void register_cases(bool keep_failed_directories) {
     for (const registry_entry& entry : registry) {
         const suite_case& definition = *entry.definition;
-        testing::RegisterTest(
-            "handoff_integration", std::string(entry.name).c_str(), nullptr, nullptr,
-            definition.location.file_name(), static_cast<int>(definition.location.line()),
-            [&definition]() -> testing::Test* { return new registered_case(definition); });
+        testing::RegisterTest("handoff_integration", std::string(entry.name).c_str(), nullptr,
+                              nullptr, definition.location.file_name(),
+                              static_cast<int>(definition.location.line()),
+                              [&definition, keep_failed_directories]() -> testing::Test* {
+                                  return new registered_case(definition, keep_failed_directories);
+                              });
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cases.h"
@@ -16,13 +17,16 @@ namespace handoff_integration {
 
 const suite_case under_wrapper_env_causes_exit_2_and_defer_tag([] {
     const std::string id = "under-wrap-defer-test";
+    // Declared first, made last: the install directory with the copy goes
+    // first when the case ends, then the sandbox home.
+    std::optional<sandbox_home> home;
     const temporary_directory install_dir = make_temporary_directory();
     copy_cli_into(install_dir.path());
-    const sandbox_home home = make_home(manifest_for(install_dir.path()));
+    home.emplace(make_home(manifest_for(install_dir.path())));
 
     // The guard keeps the CLI from forwarding at start-up, so the pending
     // handoff reaches `poll`, which must defer.
-    const cli_output out = cli_command(home.path())
+    const cli_output out = cli_command(home->path())
                                .env("MURL_UNDER_WRAPPER", "1")
                                .env("TREL_TRAMPOLINE_GUARD", "1")
                                .args({"poll", id, "listen", "--psyche", "--pulse-interval", "5"})
