@@ -194,7 +194,8 @@ parts changed(parts p, fuzz::input& in, path_style style) {
         case 4:
             if (!p.names.empty()) {
                 std::string& name = p.names[where % p.names.size()];
-                name[where % name.size()] ^= static_cast<char>(in.byte() | 1);
+                char& unit = name[where % name.size()];
+                unit = static_cast<char>(unit ^ static_cast<char>(in.byte() | 1));
             }
             break;
         case 5:

@@ -5,6 +5,7 @@ namespace {
 
 // The member `key` of `value`, or null when `value` is not an object or has no
 // such member. The lookup is heterogeneous: no key string is built.
+// NOLINTNEXTLINE(bugprone-exception-escape): find by a view compares, never throws
 const nlohmann::json* member(const nlohmann::json& value, std::string_view key) noexcept {
     if (!value.is_object()) {
         return nullptr;
@@ -35,6 +36,7 @@ std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept {
     }
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): only lookups that never throw
 std::optional<std::string_view> extract_install_path(const nlohmann::json& doc) noexcept {
     const nlohmann::json* plugins = member(doc, "plugins");
     if (plugins == nullptr) {

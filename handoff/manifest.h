@@ -29,6 +29,7 @@ std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept;
 //
 // The result refers into `doc` and is valid as long as `doc` is. Copies and
 // allocates nothing, never throws. Thread-safe for a document nobody writes.
+// NOLINTNEXTLINE(bugprone-exception-escape): only lookups that never throw
 std::optional<std::string_view> extract_install_path(const nlohmann::json& doc) noexcept;
 
 }  // namespace handoff

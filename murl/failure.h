@@ -20,7 +20,7 @@ namespace murl {
 
 class failure : public std::runtime_error {
 public:
-    failure(std::string what_failed, std::string why, int code = exit_status::failure)
+    failure(const std::string& what_failed, const std::string& why, int code = exit_status::failure)
         : std::runtime_error(what_failed + ": " + why), code_(code) {}
 
     // Exit code 1 with the operating system's own message as the reason.

@@ -13,6 +13,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "platform/current_process.h"
+#include "test_thread.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST(murl_messages, poll_prints_message_bytes_exactly) {
 
 TEST(murl_messages, a_message_arriving_during_the_pulse_ends_the_wait) {
     const sandbox_home home = make_home();
-    std::thread sender([&] {
+    test_thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cli_command(home.path()).args({"send", "bob", "late"}).capture();
     });

@@ -14,6 +14,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "murl/inbox.h"
+#include "test_thread.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ round_result race_once() {
     // without a native atomic wait, as this compiler's Windows library is.)
     int arrived = 0;
     std::condition_variable all_arrived;
-    std::array<std::thread, 2> listeners;
+    std::array<test_thread, 2> listeners;
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-        listeners[i] = std::thread([&, i] {
+        listeners[i] = test_thread([&, i] {
             {
                 std::unique_lock lock(mutex);
                 ++arrived;
@@ -76,7 +77,7 @@ round_result race_once() {
 TEST(murl_poll, exactly_one_of_two_simultaneous_listeners_wins) {
     for (int first = 0; first < rounds; first += rounds_at_once) {
         std::vector<round_result> results(rounds_at_once);
-        std::vector<std::thread> batch;
+        std::vector<test_thread> batch;
         for (std::size_t i = 0; i < results.size(); ++i) {
             batch.emplace_back([&results, i] { results[i] = race_once(); });
         }

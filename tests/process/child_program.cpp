@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "exit") {
-        return std::atoi(operand);
+        return std::stoi(operand);
     }
     if (mode == "env") {
         const char* value = std::getenv(operand);

@@ -12,8 +12,11 @@
 
 #include "fixtures/temporary_directory.h"
 #include "platform/target_os.h"
+#include "test_thread.h"
 
 namespace {
+
+using handoff_integration::test_thread;
 
 constexpr bool on_windows = platform::is_windows;
 
@@ -140,15 +143,15 @@ TEST(run_captured, never_leaks_one_childs_pipes_into_another) {
     const auto gate = gate_dir.path() / "gate";
     constexpr int threads = 4;
     constexpr int runs_per_thread = 12;
-    std::vector<std::thread> waiters(threads);
+    std::vector<test_thread> waiters(threads);
     std::vector<std::string> waiter_output(threads);
     std::atomic<int> quick_runs{0};
-    std::vector<std::thread> runners;
+    std::vector<test_thread> runners;
     for (int t = 0; t < threads; ++t) {
         runners.emplace_back([&, t] {
             for (int i = 0; i < runs_per_thread; ++i) {
                 if (i == runs_per_thread / 2) {
-                    waiters[t] = std::thread([&, t] {
+                    waiters[t] = test_thread([&, t] {
                         waiter_output[t] = run(child({"wait-for", gate.string()})).standard_output;
                     });
                 }
