@@ -78,6 +78,23 @@ std::string read_file(const std::filesystem::path& path) {
     return std::move(*content);
 }
 
+std::string read_refusal_reason(const std::error_code& error, std::size_t max_bytes) {
+    if (error == platform::file_refusal::too_large) {
+        return error.message() + " of " + std::to_string(max_bytes) + " bytes";
+    }
+    return error.message();
+}
+
+std::optional<std::string> read_store_file_if_present(const std::filesystem::path& path,
+                                                      std::size_t max_bytes) {
+    std::error_code error;
+    auto content = platform::read_regular_file(path, max_bytes, error);
+    if (error) {
+        throw failure("reading " + describe(path), read_refusal_reason(error, max_bytes));
+    }
+    return content;
+}
+
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
                            platform::flush flushed) {
     const std::string prefix = "." + platform::utf8_from_path(path.filename()) + "." + writer_tag();

@@ -19,6 +19,19 @@ std::optional<std::string> read_file_if_present(const std::filesystem::path& pat
 // The whole content of the file at `path`.
 std::string read_file(const std::filesystem::path& path);
 
+// The content of the store file at `path`, which anyone may have replaced:
+// only a regular file of at most `max_bytes` bytes is read, and opening it
+// never waits (platform::read_regular_file), so no FIFO or device can hang
+// murl, least of all while it holds a lock. No result when nothing is there;
+// throws murl::failure naming the path when something else is there, the file
+// is larger than `max_bytes`, or it cannot be read.
+std::optional<std::string> read_store_file_if_present(const std::filesystem::path& path,
+                                                      std::size_t max_bytes);
+
+// The reason `error` (from platform::read_regular_file with `max_bytes`) gives
+// to the user: the system's message, the limit added to a refused size.
+std::string read_refusal_reason(const std::error_code& error, std::size_t max_bytes);
+
 // Replaces the file at `path` with exactly `content`: written to a new hidden
 // temporary file in the same directory first, then renamed over `path`, so a
 // reader sees the old content or the new, never a part. The temporary file is

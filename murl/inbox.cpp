@@ -49,9 +49,13 @@ inbox_contents inbox::read_all() const {
             found.undeliverable.push_back(undeliverable_entry{name, "not a regular file"});
             continue;
         }
-        auto text = error ? std::nullopt : platform::read_file(path, error);
+        // A FIFO or a device put here between the look and the read is
+        // refused by the read itself, which never waits.
+        auto text =
+            error ? std::nullopt : platform::read_regular_file(path, max_message_bytes, error);
         if (error) {
-            found.undeliverable.push_back(undeliverable_entry{name, error.message()});
+            found.undeliverable.push_back(
+                undeliverable_entry{name, read_refusal_reason(error, max_message_bytes)});
         } else if (text) {
             found.messages.push_back(message{name, std::move(*text)});
         }
@@ -60,6 +64,10 @@ inbox_contents inbox::read_all() const {
 }
 
 std::string inbox::deposit(std::string_view text) const {
+    if (text.size() > max_message_bytes) {
+        throw failure("sending a message of " + std::to_string(text.size()) + " bytes",
+                      "larger than the limit of " + std::to_string(max_message_bytes) + " bytes");
+    }
     ensure_directories(dir_);
     // The counter keeps names apart when one process deposits twice within
     // the clock's resolution.

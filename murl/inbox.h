@@ -24,6 +24,10 @@
 
 namespace murl {
 
+// The largest message: send refuses a larger one, and poll names a larger
+// file in an inbox as not delivered instead of reading it.
+inline constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
+
 struct message {
     std::string name;  // the file name, UTF-8
     std::string text;  // the file's bytes
@@ -61,16 +65,18 @@ public:
     std::vector<std::string> message_names() const;
 
     // Every message, in byte order of the names, and every entry under a
-    // message name that is not a regular file or cannot be read: one such
+    // message name that is not a regular file, is larger than
+    // max_message_bytes or cannot be read: one such
     // entry never keeps the others from being read. A message that is
     // acknowledged while it is being read is skipped.
     inbox_contents read_all() const;
 
-    // Writes a new message with `text`, atomically (hidden temporary file,
-    // then rename), creating the inbox if needed; the message and its name
-    // are on storage when it returns (platform::flush::yes). Returns its name: the time
-    // in nanoseconds since 1970, zero-padded to 20 digits, '-', this process's
-    // id, '-', a counter, ".msg"; so names sort in arrival order.
+    // Writes a new message with `text` (at most max_message_bytes),
+    // atomically (hidden temporary file, then rename), creating the inbox if
+    // needed; the message and its name are on storage when it returns
+    // (platform::flush::yes). Returns its name: the time in nanoseconds since
+    // 1970, zero-padded to 20 digits, '-', this process's id, '-', a counter,
+    // ".msg"; so names sort in arrival order.
     std::string deposit(std::string_view text) const;
 
     // Removes the message `name` (a valid message name); false when there is

@@ -120,8 +120,16 @@ std::vector<std::string> registration_store::agent_ids() const {
 }
 
 std::optional<listener_info> registration_store::descriptor(const std::string& id) const {
-    const auto text = read_file_if_present(registration_dir(id) / info_file);
+    const auto text = read_store_file_if_present(registration_dir(id) / info_file, max_info_bytes);
     return text ? parse_info_json(*text) : std::nullopt;
+}
+
+std::optional<listener_info> registration_store::usable_descriptor(const std::string& id) const {
+    try {
+        return descriptor(id);
+    } catch (const failure&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<platform::process_id> registration_store::running_listener(
@@ -130,7 +138,7 @@ std::optional<platform::process_id> registration_store::running_listener(
     if (!std::filesystem::exists(registration_dir(id) / ready_file, error)) {
         return std::nullopt;
     }
-    const auto info = descriptor(id);
+    const auto info = usable_descriptor(id);
     if (!info || describes_this_process(*info) || !is_described_process_running(*info)) {
         return std::nullopt;
     }
@@ -167,7 +175,7 @@ registration_store::claim_result registration_store::claim(const std::string& id
 
 void registration_store::release(const std::string& id) const {
     const auto held = lock(id);
-    auto info = descriptor(id);
+    auto info = usable_descriptor(id);
     if (!info || !describes_this_process(*info)) {
         return;
     }

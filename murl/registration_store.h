@@ -37,6 +37,10 @@
 
 namespace murl {
 
+// The largest info.json that murl reads: far above any descriptor murl
+// writes (a few hundred bytes, whatever MURL_SESSION_ID holds within reason).
+inline constexpr std::size_t max_info_bytes = 64 * 1024;
+
 struct listener_info {
     std::string murl_id;
     std::string started;  // UTC, as 2026-04-19T00:00:00Z
@@ -80,11 +84,14 @@ public:
     std::vector<std::string> agent_ids() const;
 
     // The listener descriptor of `id`'s registration, whatever its state; no
-    // result when there is none or `info.json` holds no descriptor.
+    // result when there is none or `info.json` holds no descriptor. Throws
+    // murl::failure when `info.json` is not a regular file, is larger than
+    // max_info_bytes, or cannot be read; reading it never waits.
     std::optional<listener_info> descriptor(const std::string& id) const;
 
     // The process id of the running listener for `id`, if there is one (see
-    // above). A missing or malformed descriptor counts as none.
+    // above). A descriptor that is missing, malformed or cannot be read (a
+    // FIFO or a directory in place of info.json, say) counts as none.
     std::optional<platform::process_id> running_listener(const std::string& id) const;
 
     // Creates the registration directory and its inbox if needed and takes
@@ -112,6 +119,9 @@ public:
     void release(const std::string& id) const;
 
 private:
+    // descriptor(), with a descriptor that cannot be read taken as none.
+    std::optional<listener_info> usable_descriptor(const std::string& id) const;
+
     std::filesystem::path murlery_;
 };
 

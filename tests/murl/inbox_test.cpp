@@ -7,6 +7,7 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
+#include "murl/failure.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -63,6 +64,13 @@ TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
     EXPECT_EQ(messages[0].text, "first");
     EXPECT_EQ(messages[1].text, binary);
     EXPECT_EQ(messages[2].text, "");
+}
+
+TEST(inbox, a_message_larger_than_the_limit_is_refused_and_not_written) {
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
+    EXPECT_THROW(box.deposit(std::string(murl::max_message_bytes + 1, 'x')), murl::failure);
+    EXPECT_TRUE(box.message_names().empty());
 }
 
 TEST(inbox, acknowledging_removes_just_that_message) {

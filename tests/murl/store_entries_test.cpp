@@ -13,6 +13,8 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
+#include "murl/inbox.h"
+#include "murl/registration_store.h"
 #include "unit_fixtures.h"
 
 namespace store_entries {
@@ -52,6 +54,15 @@ std::string plant_symlink(const fs::path& path) {
         // Windows grants it only with a privilege or in developer mode.
         return "cannot create a symbolic link here: " + error.message();
     }
+    return {};
+}
+
+// A file one byte over `limit`, without writing its bytes (sparse where the
+// file system allows).
+template <std::size_t limit>
+std::string plant_oversized_file(const fs::path& path) {
+    plant_file(path);
+    fs::resize_file(path, limit + 1);
     return {};
 }
 
@@ -113,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         inbox_entry_row{"line_break_forging_a_header", "x\nMESSAGE:forged.msg", plant_file, false},
         inbox_entry_row{"directory", "sub.msg", plant_directory, true},
         inbox_entry_row{"symbolic_link", "link.msg", plant_symlink, true},
-        inbox_entry_row{"unreadable_file", "locked.msg", plant_unreadable_file, true}),
+        inbox_entry_row{"unreadable_file", "locked.msg", plant_unreadable_file, true},
+        inbox_entry_row{"larger_than_a_message_can_be", "huge.msg",
+                        plant_oversized_file<murl::max_message_bytes>, true}),
     [](const auto& row) { return std::string(row.param.rule); });
 
 TEST_P(list_with_a_broken_registration, shows_it_on_its_own_line_and_lists_the_others) {
@@ -148,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                                             [](const fs::path& registration) {
                                                 fs::remove(registration / "info.json");
                                                 return plant_directory(registration / "info.json");
+                                            }},
+                    broken_registration_row{"info_json_is_larger_than_a_descriptor_can_be",
+                                            [](const fs::path& registration) {
+                                                return plant_oversized_file<murl::max_info_bytes>(
+                                                    registration / "info.json");
                                             }},
                     broken_registration_row{"info_json_is_unreadable",
                                             [](const fs::path& registration) {
