@@ -35,8 +35,8 @@ refused on every platform, so that a store can move between them.
 
 Messages live in <data root>/murlery/<id>/inbox, one regular file each, under
 a name as murl gives them: letters, digits, '.', '_' and '-', ending in
-".msg". Anything else there is left alone. A message is on storage before send
-prints its name.
+".msg", at most 64 MiB. Anything else there is left alone. A message is on
+storage before send prints its name.
 
 Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
 characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.
