@@ -118,7 +118,9 @@ TEST_P(poll_with_a_bad_inbox_entry, delivers_the_good_messages_and_names_only_th
 INSTANTIATE_TEST_SUITE_P(
     any_system, poll_with_a_bad_inbox_entry,
     testing::Values(
-        inbox_entry_row{"temporary_file", ".z.msg.7-0-0123456789abcdef.tmp", plant_file, false},
+        // Hidden, and named by no writer, so not a stale temporary file that
+        // poll would clear away.
+        inbox_entry_row{"hidden_file", ".z.msg.partial", plant_file, false},
         inbox_entry_row{"other_name", "notes.txt", plant_file, false},
         inbox_entry_row{"device_name", "con.msg", plant_file, false},
         inbox_entry_row{"line_break_forging_a_header", "x\nMESSAGE:forged.msg", plant_file, false},
