@@ -8,9 +8,8 @@
 //  - it fits a file name (255 bytes); an agent id never starts with `-`,
 //    where it could pass for an option;
 //  - Windows reads it as it is written: it is not a device name (CON, NUL,
-//    COM1, ...: a device in every directory), and dropping its trailing dots
-//    and blanks, as Windows does, leaves a name. Checked once the validation
-//    rejects such names (see windows_readings_rejected).
+//    COM1, ...: a device in every directory), and it ends in neither a dot nor
+//    a blank, which Windows would drop.
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -23,10 +22,6 @@
 #include "property.h"
 
 namespace {
-
-// murl accepts device names and names such as " ." today; set this once it
-// rejects them, and the target holds it to that.
-constexpr bool windows_readings_rejected = false;
 
 std::string upper_ascii(std::string_view text) {
     std::string upper(text);
@@ -67,16 +62,10 @@ void check_stays_in_directory(std::string_view name, std::string_view what) {
     fuzz::require(name != "." && name != "..",
                   "an accepted name is neither its directory nor the one above", described);
 
-    if (windows_readings_rejected) {
-        std::string_view trimmed = name;
-        while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) {
-            trimmed.remove_suffix(1);
-        }
-        fuzz::require(!trimmed.empty(), "Windows does not trim an accepted name to nothing",
-                      described);
-        fuzz::require(!is_windows_device_name(name), "an accepted name is no device name",
-                      described);
-    }
+    // Windows drops trailing dots and blanks, so such a name would be another.
+    fuzz::require(name.back() != '.' && name.back() != ' ',
+                  "an accepted name ends in neither a dot nor a blank", described);
+    fuzz::require(!is_windows_device_name(name), "an accepted name is no device name", described);
 
     // As murl makes the path; a name the system cannot hold names nothing.
     std::filesystem::path leaf;

@@ -4,7 +4,8 @@
 // Properties:
 //  - parse_info_json never fails other than by giving no result, and gives
 //    one exactly when a full lookup of the text's JSON finds the five text
-//    members and a pid in range; the descriptor then holds what they hold;
+//    members, a pid in range and, if there is one, a whole "process_start"
+//    from 0 to 2^64-1; the descriptor then holds what they hold;
 //  - a descriptor read back from what to_info_json writes is the same
 //    descriptor, and what it writes is one line;
 //  - to_info_json writes any descriptor, whatever bytes its texts hold, as a
@@ -34,6 +35,14 @@ std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
             pid.get<std::uint64_t>() > std::numeric_limits<platform::process_id>::max()) {
             return std::nullopt;
         }
+        std::optional<std::uint64_t> process_start;
+        if (doc.contains("process_start")) {
+            const json& start = doc.at("process_start");
+            if (!start.is_number_unsigned()) {
+                return std::nullopt;
+            }
+            process_start = start.get<std::uint64_t>();
+        }
         return murl::listener_info{
             .murl_id = doc.at("murl_id").get<std::string>(),
             .started = doc.at("started").get<std::string>(),
@@ -41,6 +50,7 @@ std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
             .pid = pid.get<platform::process_id>(),
             .session_id = doc.at("session_id").get<std::string>(),
             .state = doc.at("state").get<std::string>(),
+            .process_start = process_start,
         };
     } catch (const json::exception&) {
         return std::nullopt;
@@ -49,7 +59,7 @@ std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
 
 bool same(const murl::listener_info& a, const murl::listener_info& b) {
     return a.murl_id == b.murl_id && a.started == b.started && a.mode == b.mode && a.pid == b.pid &&
-           a.session_id == b.session_id && a.state == b.state;
+           a.session_id == b.session_id && a.state == b.state && a.process_start == b.process_start;
 }
 
 bool is_utf8(const std::string& text) {
@@ -88,12 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       [&] { return fuzz::printable(text); });
     }
 
-    // The same bytes as the values of a descriptor: the pid, then texts
-    // between NUL bytes.
+    // The same bytes as the values of a descriptor: the pid, a start time
+    // when the next byte is odd, then texts between NUL bytes.
     murl::listener_info made;
     fuzz::input values(data, size);
     for (int i = 0; i < 4; ++i) {
         made.pid = made.pid << 8 | values.byte();
+    }
+    if (values.byte() % 2 == 1) {
+        std::uint64_t start = 0;
+        for (int i = 0; i < 8; ++i) {
+            start = start << 8 | values.byte();
+        }
+        made.process_start = start;
     }
     std::string_view rest = values.rest();
     for (std::string* member :

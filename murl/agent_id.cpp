@@ -10,6 +10,7 @@ namespace murl {
 namespace {
 
 constexpr std::size_t max_agent_id_length = 64;
+constexpr std::size_t max_file_name_length = 255;
 
 bool is_ascii_alnum(char c) {
     return platform::is_ascii_letter(c) || (c >= '0' && c <= '9');
@@ -41,17 +42,21 @@ bool is_windows_device_name(std::string_view id) {
 
 }  // namespace
 
-bool is_valid_agent_id(std::string_view id) noexcept {
-    if (id.empty() || id.size() > max_agent_id_length || !is_ascii_alnum(id.front()) ||
-        id.back() == '.') {
+bool is_portable_file_name(std::string_view name) noexcept {
+    if (name.empty() || name.size() > max_file_name_length || !is_ascii_alnum(name.front()) ||
+        name.back() == '.') {
         return false;
     }
-    for (const char c : id) {
+    for (const char c : name) {
         if (!is_ascii_alnum(c) && c != '.' && c != '_' && c != '-') {
             return false;
         }
     }
-    return !is_windows_device_name(id);
+    return !is_windows_device_name(name);
+}
+
+bool is_valid_agent_id(std::string_view id) noexcept {
+    return id.size() <= max_agent_id_length && is_portable_file_name(id);
 }
 
 void require_valid_agent_id(const std::string& id) {

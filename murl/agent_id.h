@@ -15,6 +15,12 @@ namespace murl {
 // alone or before a '.', as in "nul.txt").
 bool is_valid_agent_id(std::string_view id) noexcept;
 
+// Whether `name` is a file name that means the same file on every platform:
+// 1 to 255 ASCII letters, digits, '.', '_' and '-', starting with a letter or
+// a digit, not ending in '.', and no Windows device name as above. Agent ids
+// and message names are such names.
+bool is_portable_file_name(std::string_view name) noexcept;
+
 // Throws a usage failure (murl::make_usage_failure) naming `id` when it is not
 // valid. Call before any file access that uses it.
 void require_valid_agent_id(const std::string& id);

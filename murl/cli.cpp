@@ -15,11 +15,14 @@ namespace murl {
 namespace {
 
 constexpr const char* footer = R"(Exit codes:
-  0   done
+  0   done; poll also when it printed messages and named on standard error
+      others that it could not deliver (not a regular file, unreadable)
   1   failed, a refused duplicate listener included ("DUPLICATE:<id>"),
-      ack named a message that is not there, or standard output could not
-      be written ("murl: writing standard output: <why>"; a message sent or
-      printed stays in its inbox all the same)
+      ack named something that is no message in the inbox (the other names
+      are still removed), list showed a registration as "state=broken" (the
+      others are still listed), or standard output could not be written
+      ("murl: writing standard output: <why>"; a message sent or printed
+      stays in its inbox all the same)
   2   poll under a wrapper left the switch to a newer murl ("HANDOFF_DEFER:<id>")
   3   poll without --psyche waited one pulse and no message came
   64  the command line was not understood (an unknown command, an invalid
@@ -30,7 +33,10 @@ or digit and not ending in '.'; names that Windows keeps for devices (CON, PRN,
 AUX, NUL, COM0-COM9, LPT0-LPT9, in any case, with or without an extension) are
 refused on every platform, so that a store can move between them.
 
-Messages live in <data root>/murlery/<id>/inbox, one file each.
+Messages live in <data root>/murlery/<id>/inbox, one regular file each, under
+a name as murl gives them: letters, digits, '.', '_' and '-', ending in
+".msg", at most 64 MiB. Anything else there is left alone. A message is on
+storage before send prints its name.
 
 Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
 characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.

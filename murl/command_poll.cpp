@@ -1,5 +1,6 @@
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <thread>
 
 #include "murl/agent_id.h"
@@ -62,13 +63,23 @@ void print(const std::vector<message>& messages) {
 }
 
 // Waits up to `pulse` for messages; returns them as soon as there are any,
-// or nothing once the pulse has passed.
-std::vector<message> wait_for_messages(const inbox& box, std::chrono::seconds pulse) {
+// or nothing once the pulse has passed. Each entry that cannot be delivered
+// is named on standard error, once, and does not keep the others back.
+std::vector<message> wait_for_messages(const std::string& id, const inbox& box,
+                                       std::chrono::seconds pulse) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
+    std::set<std::string> named;
     for (;;) {
-        auto messages = box.read_all();
-        if (!messages.empty()) {
-            return messages;
+        auto found = box.read_all();
+        for (const undeliverable_entry& entry : found.undeliverable) {
+            if (named.insert(entry.name).second) {
+                report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
+                               entry.why),
+                       std::cerr);
+            }
+        }
+        if (!found.messages.empty()) {
+            return std::move(found.messages);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
@@ -122,7 +133,8 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
 
-    const auto messages = wait_for_messages(box, std::chrono::seconds(options.pulse_seconds));
+    const auto messages =
+        wait_for_messages(options.id, box, std::chrono::seconds(options.pulse_seconds));
     if (!messages.empty()) {
         print(messages);
         return exit_status::ok;

@@ -19,6 +19,14 @@ constexpr const char* info_file = "info.json";
 constexpr const char* ready_file = "ready";
 constexpr const char* lock_file = ".lock";
 
+// Whether `info` names this process: its id, and its start time when the
+// descriptor records one (an earlier process with this id is another).
+bool describes_this_process(const listener_info& info) {
+    const auto self = platform::current_process_id();
+    return info.pid == self &&
+           (!info.process_start || *info.process_start == platform::process_start_time(self));
+}
+
 }  // namespace
 
 listener_info listener_info_for(const std::string& id) {
@@ -29,14 +37,22 @@ listener_info listener_info_for(const std::string& id) {
         .pid = platform::current_process_id(),
         .session_id = platform::environment_value("MURL_SESSION_ID").value_or(""),
         .state = "listener",
+        .process_start = platform::process_start_time(platform::current_process_id()),
     };
 }
 
+bool is_described_process_running(const listener_info& info) noexcept {
+    return platform::is_process_running(info.pid, info.process_start);
+}
+
 std::string to_info_json(const listener_info& info) {
-    const nlohmann::ordered_json doc = {
+    nlohmann::ordered_json doc = {
         {"murl_id", info.murl_id}, {"started", info.started},       {"mode", info.mode},
         {"pid", info.pid},         {"session_id", info.session_id}, {"state", info.state},
     };
+    if (info.process_start) {
+        doc["process_start"] = *info.process_start;
+    }
     // Invalid UTF-8 is replaced rather than thrown on: the descriptor must be
     // written whatever the session id holds.
     return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -68,6 +84,13 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
         if (!murl_id || !started || !mode || !session_id || !state) {
             return std::nullopt;
         }
+        std::optional<std::uint64_t> process_start;
+        if (const auto found = doc.find("process_start"); found != doc.end()) {
+            if (!found->is_number_unsigned()) {
+                return std::nullopt;
+            }
+            process_start = found->get<std::uint64_t>();
+        }
         return listener_info{
             .murl_id = std::move(*murl_id),
             .started = std::move(*started),
@@ -75,6 +98,7 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
             .pid = pid->get<platform::process_id>(),
             .session_id = std::move(*session_id),
             .state = std::move(*state),
+            .process_start = process_start,
         };
     } catch (...) {
         return std::nullopt;
@@ -96,8 +120,16 @@ std::vector<std::string> registration_store::agent_ids() const {
 }
 
 std::optional<listener_info> registration_store::descriptor(const std::string& id) const {
-    const auto text = read_file_if_present(registration_dir(id) / info_file);
+    const auto text = read_store_file_if_present(registration_dir(id) / info_file, max_info_bytes);
     return text ? parse_info_json(*text) : std::nullopt;
+}
+
+std::optional<listener_info> registration_store::usable_descriptor(const std::string& id) const {
+    try {
+        return descriptor(id);
+    } catch (const failure&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<platform::process_id> registration_store::running_listener(
@@ -106,9 +138,8 @@ std::optional<platform::process_id> registration_store::running_listener(
     if (!std::filesystem::exists(registration_dir(id) / ready_file, error)) {
         return std::nullopt;
     }
-    const auto info = descriptor(id);
-    if (!info || info->pid == platform::current_process_id() ||
-        !platform::is_process_alive(info->pid)) {
+    const auto info = usable_descriptor(id);
+    if (!info || describes_this_process(*info) || !is_described_process_running(*info)) {
         return std::nullopt;
     }
     return info->pid;
@@ -129,12 +160,14 @@ registration_store::claim_result registration_store::claim(const std::string& id
                                                            const listener_info& info,
                                                            bool bypass_duplicate_check) const {
     const auto held = lock(id);
+    const auto dir = registration_dir(id);
+    remove_stale_temporary_files(dir);
+    remove_stale_temporary_files(dir / "inbox");
     if (!bypass_duplicate_check) {
         if (auto running = running_listener(id)) {
             return claim_result{.running_listener = running};
         }
     }
-    const auto dir = registration_dir(id);
     write_file_atomically(dir / info_file, to_info_json(info));
     write_file_atomically(dir / ready_file, "");
     return {};
@@ -142,8 +175,8 @@ registration_store::claim_result registration_store::claim(const std::string& id
 
 void registration_store::release(const std::string& id) const {
     const auto held = lock(id);
-    auto info = descriptor(id);
-    if (!info || info->pid != platform::current_process_id()) {
+    auto info = usable_descriptor(id);
+    if (!info || !describes_this_process(*info)) {
         return;
     }
     const auto dir = registration_dir(id);

@@ -25,9 +25,11 @@ public:
     // Opens (creating it if needed, empty) the file at `path` and waits,
     // without a time limit, until this process holds the exclusive lock on it
     // (POSIX flock; Windows LockFileEx over the whole file). The directory must
-    // exist. When the file cannot be opened or locked, sets `error` and
-    // returns no result. The file is left in place after release: removing a
-    // lock file while others may wait on it would let two holders in at once.
+    // exist. On POSIX a symbolic link at `path` is refused (ELOOP), so that
+    // no link planted there makes a file elsewhere. When the file cannot be
+    // opened or locked, sets `error` and returns no result. The file is left
+    // in place after release: removing a lock file while others may wait on
+    // it would let two holders in at once.
     static std::optional<file_lock> acquire(const std::filesystem::path& path,
                                             std::error_code& error);
 

@@ -14,7 +14,7 @@ namespace platform {
 std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
                                             std::error_code& error) {
     error.clear();
-    posix::unique_fd file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    posix::unique_fd file(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file) {
         error.assign(errno, std::generic_category());
         return std::nullopt;

@@ -24,4 +24,23 @@ bool is_process_alive(process_id pid) noexcept {
     return queried != 0 && status == STILL_ACTIVE;
 }
 
+std::optional<std::uint64_t> process_start_time(process_id pid) noexcept {
+    if (pid == 0) {
+        return std::nullopt;
+    }
+    const windows::unique_handle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) {
+        return std::nullopt;
+    }
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
+#include "murl/failure.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -23,28 +24,30 @@ std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
 
 TEST(inbox, a_missing_inbox_holds_no_messages) {
     const sandbox_home home = make_home();
-    EXPECT_TRUE(murl::inbox(registration_path(home.path(), "bob")).read_all().empty());
+    const auto found = murl::inbox(registration_path(home.path(), "bob")).read_all();
+    EXPECT_TRUE(found.messages.empty());
+    EXPECT_TRUE(found.undeliverable.empty());
 }
 
-TEST(inbox, every_visible_regular_file_is_a_message_in_byte_order) {
+TEST(inbox, every_regular_file_under_a_message_name_is_a_message_in_byte_order) {
     const sandbox_home home = make_home();
     const auto dir = registration_path(home.path(), "bob") / "inbox";
     make_file(dir / "foo.msg", "hello from foo");
     make_file(dir / "bar.msg", "hello from bar");
-    make_file(dir / "note", "no suffix needed");
-    make_file(dir / ".tmp-half-written", "hidden");
-    std::filesystem::create_directories(dir / "a-directory");
-    const auto messages = murl::inbox(registration_path(home.path(), "bob")).read_all();
-    EXPECT_EQ(names_of(messages), (std::vector<std::string>{"bar.msg", "foo.msg", "note"}));
-    EXPECT_EQ(messages[0].text, "hello from bar");
+    make_file(dir / "01776556800000000000-42-0.msg", "from murl");
+    const auto found = murl::inbox(registration_path(home.path(), "bob")).read_all();
+    EXPECT_EQ(names_of(found.messages),
+              (std::vector<std::string>{"01776556800000000000-42-0.msg", "bar.msg", "foo.msg"}));
+    EXPECT_EQ(found.messages[1].text, "hello from bar");
+    EXPECT_TRUE(found.undeliverable.empty());
 }
 
 TEST(inbox, reading_leaves_every_message_in_place) {
     const sandbox_home home = make_home();
     const murl::inbox box(registration_path(home.path(), "bob"));
     box.deposit("one");
-    EXPECT_EQ(box.read_all().size(), 1u);
-    EXPECT_EQ(box.read_all().size(), 1u);
+    EXPECT_EQ(box.read_all().messages.size(), 1u);
+    EXPECT_EQ(box.read_all().messages.size(), 1u);
 }
 
 TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
@@ -56,11 +59,18 @@ TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
         sent.push_back(box.deposit(text));
     }
     EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
-    const auto messages = box.read_all();
+    const auto messages = box.read_all().messages;
     ASSERT_EQ(names_of(messages), sent);
     EXPECT_EQ(messages[0].text, "first");
     EXPECT_EQ(messages[1].text, binary);
     EXPECT_EQ(messages[2].text, "");
+}
+
+TEST(inbox, a_message_larger_than_the_limit_is_refused_and_not_written) {
+    const sandbox_home home = make_home();
+    const murl::inbox box(registration_path(home.path(), "bob"));
+    EXPECT_THROW(box.deposit(std::string(murl::max_message_bytes + 1, 'x')), murl::failure);
+    EXPECT_TRUE(box.message_names().empty());
 }
 
 TEST(inbox, acknowledging_removes_just_that_message) {
@@ -100,15 +110,28 @@ TEST_P(message_name_rules, decide_validity) {
 INSTANTIATE_TEST_SUITE_P(
     murl, message_name_rules,
     testing::Values(message_name_row{"murl_name", "01776556800000000000-42-0.msg", true},
-                    message_name_row{"any_plain_name", "foo.msg", true},
+                    message_name_row{"plain_name", "foo.msg", true},
+                    message_name_row{"punctuation", "a_b-c.d.msg", true},
+                    message_name_row{"longest", std::string(251, 'a') + ".msg", true},
                     message_name_row{"empty", "", false},
+                    message_name_row{"suffix_only", ".msg", false},
+                    message_name_row{"other_suffix", "note.txt", false},
+                    message_name_row{"no_suffix", "subdir", false},
+                    message_name_row{"suffix_then_dot", "a.msg.", false},
+                    message_name_row{"blank", "a b.msg", false},
+                    message_name_row{"leading_blank", " .msg", false},
+                    message_name_row{"line_break", "x\nMESSAGE:forged.msg", false},
+                    message_name_row{"leading_dash", "-a.msg", false},
+                    message_name_row{"non_ascii", "caf\xc3\xa9.msg", false},
+                    message_name_row{"device", "con.msg", false},
+                    message_name_row{"numbered_device", "LPT1.msg", false},
                     message_name_row{"hidden", ".lock", false},
                     message_name_row{"parent", "..", false},
                     message_name_row{"slash", "../info.json", false},
                     message_name_row{"backslash", "..\\info.json", false},
                     message_name_row{"stream", "a.msg:secret", false},
                     message_name_row{"nul", std::string("a\0b", 3), false},
-                    message_name_row{"too_long", std::string(256, 'a'), false}),
+                    message_name_row{"too_long", std::string(252, 'a') + ".msg", false}),
     [](const testing::TestParamInfo<message_name_row>& row) { return row.param.rule; });
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
+#include "murl/inbox.h"
 #include "platform/current_process.h"
+#include "platform/process_liveness.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -28,6 +30,7 @@ listener_info sample_info() {
         .pid = 4242,
         .session_id = "test",
         .state = "listener",
+        .process_start = std::nullopt,
     };
 }
 
@@ -209,6 +212,113 @@ TEST(registration_store, release_leaves_a_registration_taken_over_by_another_pro
     registration_store(data_root(home.path())).release("bob");
     EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
     EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "info.json"));
+}
+
+struct temporary_file_row {
+    const char* rule;
+    // The file's path in bob's registration, given this process's id and
+    // start time.
+    std::string (*name)(std::uint32_t self, std::uint64_t start);
+    bool directory;  // a directory under that name instead of a file
+    bool removed;
+};
+
+void PrintTo(const temporary_file_row& row, std::ostream* out) {
+    *out << row.rule;
+}
+
+class temporary_file_at_claim : public testing::TestWithParam<temporary_file_row> {};
+
+// The writer of a temporary file is this test process (alive) or a process
+// that is gone; claim removes the files of writers that are gone.
+TEST_P(temporary_file_at_claim, is_removed_exactly_when_its_writer_has_ended) {
+    const auto self = platform::current_process_id();
+    const auto start = platform::process_start_time(self);
+    ASSERT_TRUE(start.has_value());
+    const sandbox_home home = make_home();
+    const auto path = registration_path(home.path(), "bob") / GetParam().name(self, *start);
+    if (GetParam().directory) {
+        std::filesystem::create_directories(path);
+    } else {
+        make_file(path, "half written");
+    }
+    registration_store(data_root(home.path())).claim("bob", sample_info(), true);
+    EXPECT_EQ(std::filesystem::exists(path), !GetParam().removed) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    registration_store, temporary_file_at_claim,
+    testing::Values(
+        temporary_file_row{"ended_writer",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) +
+                                      "-0-0123456789abcdef.tmp";
+                           },
+                           false, true},
+        temporary_file_row{"ended_writer_in_the_inbox",
+                           [](std::uint32_t, std::uint64_t start) {
+                               return "inbox/.01776556800000000000-9-0.msg." +
+                                      std::to_string(unused_pid) + "-" + std::to_string(start) +
+                                      "-0123456789abcdef.tmp";
+                           },
+                           false, true},
+        temporary_file_row{"writer_whose_pid_was_reused",
+                           [](std::uint32_t self, std::uint64_t start) {
+                               return ".info.json." + std::to_string(self) + "-" +
+                                      std::to_string(start + 1) + "-0123456789abcdef.tmp";
+                           },
+                           false, true},
+        temporary_file_row{"running_writer",
+                           [](std::uint32_t self, std::uint64_t start) {
+                               return "inbox/.a.msg." + std::to_string(self) + "-" +
+                                      std::to_string(start) + "-0123456789abcdef.tmp";
+                           },
+                           false, false},
+        temporary_file_row{"running_writer_without_a_start_time",
+                           [](std::uint32_t self, std::uint64_t) {
+                               return ".ready." + std::to_string(self) + "-0-0123456789abcdef.tmp";
+                           },
+                           false, false},
+        temporary_file_row{"ended_writer_of_an_earlier_murl",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) + ".tmp";
+                           },
+                           false, true},
+        temporary_file_row{"running_writer_of_an_earlier_murl",
+                           [](std::uint32_t self, std::uint64_t) {
+                               return ".info.json." + std::to_string(self) + ".tmp";
+                           },
+                           false, false},
+        temporary_file_row{"no_writer_in_the_name",
+                           [](std::uint32_t, std::uint64_t) { return std::string(".notes.tmp"); },
+                           false, false},
+        temporary_file_row{"no_random_part",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) + "-0-.tmp";
+                           },
+                           false, false},
+        temporary_file_row{"directory_named_like_an_ended_writers_file",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) +
+                                      "-0-0123456789abcdef.tmp";
+                           },
+                           true, false}),
+    [](const auto& row) { return std::string(row.param.rule); });
+
+TEST(registration_store, writes_leave_no_temporary_file_behind) {
+    const sandbox_home home = make_home();
+    const registration_store store(data_root(home.path()));
+    store.claim("bob", sample_info(), false);
+    murl::inbox(store.registration_dir("bob")).deposit("hello");
+    std::vector<std::string> hidden;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(store.registration_dir("bob"))) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with('.') && name != ".lock") {
+            hidden.push_back(name);
+        }
+    }
+    EXPECT_EQ(hidden, std::vector<std::string>{});
 }
 
 }  // namespace

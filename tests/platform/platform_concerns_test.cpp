@@ -80,6 +80,18 @@ TEST(process_liveness, ids_no_process_can_have_are_not_alive) {
     EXPECT_FALSE(platform::is_process_alive(unused_pid));
 }
 
+TEST(process_liveness, a_start_time_tells_this_process_from_another_with_its_id) {
+    const auto self = platform::current_process_id();
+    const auto start = platform::process_start_time(self);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(platform::process_start_time(self), start) << "the same process, the same time";
+    EXPECT_TRUE(platform::is_process_running(self, start));
+    EXPECT_TRUE(platform::is_process_running(self, std::nullopt));
+    EXPECT_FALSE(platform::is_process_running(self, *start + 1));
+    EXPECT_FALSE(platform::process_start_time(unused_pid));
+    EXPECT_FALSE(platform::is_process_running(unused_pid, std::nullopt));
+}
+
 TEST(current_executable, names_this_test_program) {
     std::error_code error;
     const auto self = platform::current_executable(error);
