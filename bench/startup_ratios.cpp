@@ -11,6 +11,8 @@
 //   murl list          vs  the C hello-world
 //   murl send <id> ... vs  the C hello-world
 //   a start-up forward vs  a direct run of its target (guard set)
+//   a C program that only execs the same target vs the direct run: the floor
+//                          of any forward (not on Windows, which has no exec)
 //
 // Every run is started the same way (platform::run_captured, both output
 // streams read), so the cost of starting and reaping a child is in both sides
@@ -162,6 +164,13 @@ void run_all(int pairs) {
                                         .process();
     direct.program = newer;
     compare("murl --version forwarded / the target run directly", forward.process(), direct, pairs);
+#ifdef MURL_BENCH_EXEC_ONLY_PATH
+    // What any forward costs at least: one more image, doing nothing but exec.
+    platform::process_spec exec_only = direct;
+    exec_only.program = platform::path_from_utf8(MURL_BENCH_EXEC_ONLY_PATH);
+    exec_only.arguments.insert(exec_only.arguments.begin(), platform::utf8_from_path(newer));
+    compare("C exec-only forward to it / the target run directly", exec_only, direct, pairs);
+#endif
 }
 
 }  // namespace
