@@ -1,6 +1,8 @@
 #include "murl/cli.h"
 
+#include <exception>
 #include <iostream>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
@@ -175,45 +177,12 @@ int dispatch(const parsed_command_line& parsed, const invocation& context) {
     return run_poll(context, parsed.poll);
 }
 
-int run_command_line(const std::vector<std::string>& arguments) {
+// Runs `step` and returns its exit code; what it throws is reported on
+// standard error instead, with the exit code of the failure.
+template <typename Step>
+int reporting_failures(const Step& step) {
     try {
-        invocation context{
-            .arguments = arguments,
-            .switches = read_handoff_switches(),
-            .homes = resolve_home_directories(),
-            .newer_murl = std::nullopt,
-        };
-        context.newer_murl = find_newer_murl(context.homes);
-        if (context.newer_murl && !context.switches.trampoline_guard &&
-            !context.switches.under_wrapper) {
-            forward_at_start_up(*context.newer_murl, arguments);
-        }
-
-        CLI::App app("Vozazud murl messaging", "murl");
-        parsed_command_line parsed;
-        define_commands(app, parsed);
-        std::vector<const char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(argument.c_str());
-        }
-        if (argv.empty()) {
-            argv.push_back("murl");
-        }
-        try {
-            app.parse(static_cast<int>(argv.size()), argv.data());
-        } catch (const CLI::CallForHelp& request) {
-            return app.exit(request);
-        } catch (const CLI::CallForAllHelp& request) {
-            return app.exit(request);
-        } catch (const CLI::CallForVersion& request) {
-            return app.exit(request);
-        } catch (const CLI::ParseError& error) {
-            std::cerr << "murl: command line: " << printable(explain(app, error))
-                      << "\nRun 'murl --help' for the commands and their options.\n";
-            return exit_status::usage;
-        }
-        drop_text_separator(parsed.send);
-        return dispatch(parsed, context);
+        return step();
     } catch (const failure& error) {
         return report(error, std::cerr);
     } catch (const std::exception& error) {
@@ -221,12 +190,77 @@ int run_command_line(const std::vector<std::string>& arguments) {
     }
 }
 
+// Whether this run may forward its command line to a newer murl at start-up.
+bool may_forward(const handoff_switches& switches) {
+    return !switches.trampoline_guard && !switches.under_wrapper;
+}
+
+// What a run learns before its command line is parsed; here, before the
+// parser, standard output or anything else a forwarded run would throw away,
+// the forward to a newer murl happens, when there is one and neither switch
+// holds it back. Without a forward only poll has a use for the newer murl, so
+// a run that may not forward leaves the lookup to poll (see run_command_line).
+invocation start_up(const std::vector<std::string>& arguments) {
+    invocation context{
+        .arguments = arguments,
+        .switches = read_handoff_switches(),
+        .homes = resolve_home_directories(),
+        .newer_murl = std::nullopt,
+    };
+    if (may_forward(context.switches)) {
+        context.newer_murl = find_newer_murl(context.homes);
+        if (context.newer_murl) {
+            forward_at_start_up(*context.newer_murl, arguments);
+        }
+    }
+    return context;
+}
+
+int run_command_line(invocation& context) {
+    CLI::App app("Vozazud murl messaging", "murl");
+    parsed_command_line parsed;
+    define_commands(app, parsed);
+    std::vector<const char*> argv;
+    for (const std::string& argument : context.arguments) {
+        argv.push_back(argument.c_str());
+    }
+    if (argv.empty()) {
+        argv.push_back("murl");
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp& request) {
+        return app.exit(request);
+    } catch (const CLI::CallForAllHelp& request) {
+        return app.exit(request);
+    } catch (const CLI::CallForVersion& request) {
+        return app.exit(request);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "murl: command line: " << printable(explain(app, error))
+                  << "\nRun 'murl --help' for the commands and their options.\n";
+        return exit_status::usage;
+    }
+    drop_text_separator(parsed.send);
+    if (*parsed.poll_command && !may_forward(context.switches)) {
+        context.newer_murl = find_newer_murl(context.homes);
+    }
+    return dispatch(parsed, context);
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments) {
     platform::use_binary_standard_streams();
+    std::optional<invocation> context;
+    const int failed = reporting_failures([&] {
+        context = start_up(arguments);
+        return exit_status::ok;
+    });
+    if (!context) {
+        return failed;
+    }
     standard_output output;
-    const int code = run_command_line(arguments);
+    const int code = reporting_failures([&] { return run_command_line(*context); });
     try {
         output.finish();
     } catch (const failure& error) {

@@ -113,8 +113,9 @@ TEST(murl_poll, under_a_wrapper_defers_to_it_with_2) {
         << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF:under-wrap-defer-test target="))
         << out.standard_error;
-    EXPECT_FALSE(
-        std::filesystem::exists(registration_path(home.path(), "under-wrap-defer-test") / "ready"));
+    EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "under-wrap-defer-test") /
+                                         "info.json"))
+        << "deferred before it registered";
 }
 
 TEST(murl_poll, under_a_wrapper_without_a_newer_murl_polls_as_usual) {
@@ -141,6 +142,26 @@ TEST(murl_poll, relays_to_a_newer_murl_that_listens_in_its_place) {
     EXPECT_EQ(out.standard_output, "PULSE_TRIGGER\n") << "the newer murl listened once";
     EXPECT_FALSE(contains(out.standard_error, "DUPLICATE:")) << out.standard_error;
     EXPECT_FALSE(std::filesystem::exists(registration_path(home.path(), "bob") / "ready"));
+}
+
+// The relay comes before the inbox is read: a message already waiting is the
+// newer murl's to print.
+TEST(murl_poll, relays_before_reading_the_inbox) {
+    const sandbox_home home = make_home();
+    const auto newer = install_newer_cli(home.path());
+    const auto sent = cli_command(home.path())
+                          .env("TREL_TRAMPOLINE_GUARD", "1")
+                          .args({"send", "bob", "waiting"})
+                          .capture();
+    ASSERT_EQ(sent.code, 0) << sent.standard_error;
+    const auto out = cli_command(home.path())
+                         .env("TREL_TRAMPOLINE_GUARD", "1")
+                         .args({"poll", "bob", "listen", "--pulse-interval", "1"})
+                         .capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_error, "HANDOFF:bob target=" + newer.string()))
+        << out.standard_error;
+    EXPECT_TRUE(contains(out.standard_output, "\nwaiting")) << out.standard_output;
 }
 
 class forwarded_argument : public testing::TestWithParam<std::string> {};
