@@ -1,15 +1,20 @@
 // Reading a whole file, through a moment in which another process still
-// holds it.
+// holds it; and reading one that murl did not make, with bounds.
 //
 //   std::error_code error;
 //   const std::optional<std::string> text = platform::read_file(path, error);
 //   if (error) { report error; } else if (!text) { nothing is there; }
+//
+//   const auto manifest = platform::read_regular_file(path, 1 << 20, error);
+//   if (error == platform::file_refusal::too_large) { ... }
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace platform {
 
@@ -26,4 +31,32 @@ namespace platform {
 // readers and writers. Thread-safe.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error);
 
+// Why read_regular_file refused something that is there. Compares equal to
+// the error_code that read_regular_file sets; the message is a short reason
+// ("not a regular file").
+enum class file_refusal {
+    // A directory, a FIFO, a socket, a device: anything whose reading could
+    // block, never end or mean something else than a file's content.
+    not_regular_file = 1,
+    // More bytes than the caller's limit.
+    too_large,
+};
+const std::error_category& file_refusal_category() noexcept;
+std::error_code make_error_code(file_refusal refusal) noexcept;
+
+// Like read_file, for a file that anyone may have put at `path`: never blocks
+// and never reads more than `max_bytes` (plus one, to see the excess). The
+// path is opened without waiting (POSIX O_NONBLOCK, so a FIFO with no writer
+// cannot hold the reader; a Windows open never waits), and only a
+// regular file is read: anything else sets `error` to
+// file_refusal::not_regular_file. A file longer than `max_bytes`, or one that
+// grows past it while being read, sets file_refusal::too_large. Symbolic links
+// are followed; what counts is the file at their end. Nothing there, and the
+// Windows sharing retry, as read_file. Thread-safe.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::size_t max_bytes, std::error_code& error);
+
 }  // namespace platform
+
+template <>
+struct std::is_error_code_enum<platform::file_refusal> : std::true_type {};

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 #include "platform/windows/read_all.h"
@@ -24,10 +26,9 @@ std::error_code system_error(DWORD code) {
     return {static_cast<int>(code), std::system_category()};
 }
 
-}  // namespace
-
-std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error) {
-    error.clear();
+// Opens `path` for reading, waiting out a moment's sharing violation. No
+// handle, with `error` clear, when nothing is there.
+windows::unique_handle open_for_reading(const std::filesystem::path& path, std::error_code& error) {
     const auto give_up = std::chrono::steady_clock::now() + sharing_retry_limit;
     windows::unique_handle file;
     for (;;) {
@@ -36,24 +37,84 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::err
         file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
-            break;
+            return file;
         }
         const DWORD code = ::GetLastError();
         if (names_nothing(code)) {
-            return std::nullopt;
+            return file;
         }
         // Another process holds the file without sharing it; such holds last
         // a moment (a rename that has not let go yet, say).
         if (code != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= give_up) {
             error = system_error(code);
-            return std::nullopt;
+            return file;
         }
         std::this_thread::sleep_for(sharing_retry_interval);
     }
+}
 
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    const windows::unique_handle file = open_for_reading(path, error);
+    if (!file) {
+        return std::nullopt;
+    }
     std::string content;
     if (const DWORD failed = windows::read_all(file.get(), content); failed != 0) {
         error = system_error(failed);
+        return std::nullopt;
+    }
+    return content;
+}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::size_t max_bytes, std::error_code& error) {
+    error.clear();
+    const windows::unique_handle file = open_for_reading(path, error);
+    if (!file) {
+        // A directory cannot be opened as a file at all.
+        if (error == system_error(ERROR_ACCESS_DENIED)) {
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                error = file_refusal::not_regular_file;
+            }
+        }
+        return std::nullopt;
+    }
+    // A console, a pipe, a device such as NUL.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        error = file_refusal::not_regular_file;
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.get(), &information)) {
+        error = system_error(::GetLastError());
+        return std::nullopt;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = file_refusal::not_regular_file;
+        return std::nullopt;
+    }
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (size > max_bytes) {
+        error = file_refusal::too_large;
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(size));
+    // One byte past the limit tells a file that grew since it was measured.
+    const std::size_t most =
+        max_bytes == std::numeric_limits<std::size_t>::max() ? max_bytes : max_bytes + 1;
+    if (const DWORD failed = windows::read_all(file.get(), content, most); failed != 0) {
+        error = system_error(failed);
+        return std::nullopt;
+    }
+    if (content.size() > max_bytes) {
+        error = file_refusal::too_large;
         return std::nullopt;
     }
     return content;

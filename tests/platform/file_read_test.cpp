@@ -1,5 +1,6 @@
-// platform::read_file against the real file system: what comes back for a
-// file, for nothing, and for what is no file.
+// platform::read_file and platform::read_regular_file against the real file
+// system: what comes back for a file, for nothing, for what is no file, and
+// for a file past the limit.
 #include "platform/file_read.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,52 @@ TEST(read_file, reports_a_directory_as_an_error) {
     std::error_code error;
     EXPECT_FALSE(platform::read_file(dir.path(), error).has_value());
     EXPECT_TRUE(error);
+}
+
+TEST(read_regular_file, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
+    struct row {
+        const char* rule;
+        std::string content;
+        std::size_t limit;
+        bool read;
+    };
+    const row rows[] = {
+        {"an empty file under a zero limit", "", 0, true},
+        {"a file of exactly the limit", "12345", 5, true},
+        {"a file one byte past the limit", "123456", 5, false},
+        {"a file longer than one read, within the limit", std::string(200 * 1024 + 7, 'x'),
+         200 * 1024 + 7, true},
+        {"a file longer than one read, one byte past the limit", std::string(200 * 1024 + 7, 'x'),
+         200 * 1024 + 6, false},
+    };
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rule);
+        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
+        std::error_code error;
+        const auto text = platform::read_regular_file(path, r.limit, error);
+        if (r.read) {
+            EXPECT_FALSE(error) << error.message();
+            ASSERT_TRUE(text.has_value());
+            EXPECT_TRUE(*text == r.content);
+        } else {
+            EXPECT_FALSE(text.has_value());
+            EXPECT_EQ(error, platform::file_refusal::too_large) << error.message();
+        }
+    }
+}
+
+TEST(read_regular_file, refuses_a_directory_and_reports_nothing_there_without_an_error) {
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    std::error_code error;
+    EXPECT_FALSE(platform::read_regular_file(dir.path(), 1024, error).has_value());
+    EXPECT_EQ(error, platform::file_refusal::not_regular_file) << error.message();
+    EXPECT_EQ(error.message(), "not a regular file");
+
+    EXPECT_FALSE(platform::read_regular_file(dir.path() / "missing", 1024, error).has_value());
+    EXPECT_FALSE(error) << error.message();
 }
 
 }  // namespace

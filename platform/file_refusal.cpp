@@ -1,0 +1,31 @@
+#include "platform/file_read.h"
+
+namespace platform {
+namespace {
+
+class refusal_category final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<file_refusal>(value)) {
+            case file_refusal::not_regular_file:
+                return "not a regular file";
+            case file_refusal::too_large:
+                return "larger than the limit";
+        }
+        return "refused";
+    }
+};
+
+}  // namespace
+
+const std::error_category& file_refusal_category() noexcept {
+    static const refusal_category category;
+    return category;
+}
+
+std::error_code make_error_code(file_refusal refusal) noexcept {
+    return {static_cast<int>(refusal), file_refusal_category()};
+}
+
+}  // namespace platform
