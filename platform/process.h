@@ -11,7 +11,10 @@
 // argument reaches the child unchanged as one argument (on Windows the command
 // line is quoted so that the child's parser gives the same arguments back).
 // The child inherits this process's environment, with `environment` added
-// over it (a name already present is replaced), and its working directory.
+// over it (a name already present is replaced), and its working directory
+// unless `working_directory` names another (give an absolute program path
+// then: POSIX looks a relative one up from the new directory, Windows from
+// this process's).
 // Nothing process-wide changes. Several threads may start children at once:
 // a child inherits only its own standard handles, never another child's pipes.
 #pragma once
@@ -30,6 +33,7 @@ struct process_spec {
     std::filesystem::path program;
     std::vector<std::string> arguments;             // UTF-8, after the program itself
     std::vector<environment_variable> environment;  // UTF-8
+    std::filesystem::path working_directory;        // empty: this process's
 };
 
 // How a child ended. A child ended by a signal (POSIX) has no exit code of its

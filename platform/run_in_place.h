@@ -10,7 +10,8 @@
 // POSIX: the process image is replaced (execve); the process id stays the
 // same. Windows, which cannot replace an image: the program is run with the
 // standard handles inherited (platform::run_inheriting) and this process exits
-// with its exit code as soon as it ends.
+// with its exit code as soon as it ends. The run keeps this process's working
+// directory: `spec.working_directory` is not used.
 #pragma once
 
 #include <string_view>

@@ -141,9 +141,11 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     }
 
     PROCESS_INFORMATION info{};
-    const BOOL started = ::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr,
-                                          inherited.empty() ? FALSE : TRUE, flags,
-                                          environment.data(), nullptr, &startup.StartupInfo, &info);
+    const BOOL started =
+        ::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr,
+                         inherited.empty() ? FALSE : TRUE, flags, environment.data(),
+                         spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
+                         &startup.StartupInfo, &info);
     if (!started) {
         error = last_error();
     }
