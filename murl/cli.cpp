@@ -44,13 +44,17 @@ Environment:
                             above it: a missing home is an error (exit 1)
   TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
                             at start-up (set on the murl such a handover runs)
-  MURL_HANDOFF_CHILD=1      started by a listener handing its id over
+  MURL_HANDOFF_CHILD=1      started by a listener handing its id over: hands
+                            off no further
   MURL_UNDER_WRAPPER=1      a wrapper switches to a newer murl itself: no
                             handover at start-up, poll defers (exit 2)
   MURL_SESSION_ID           recorded in a listener's registration
 
 A newer murl is one installed through the host's plugin (the trel@quarn entry
-of <home>/.claude/plugins/installed_plugins.json) that is not this one.)";
+of <home>/.claude/plugins/installed_plugins.json) that is not this one. A
+handoff is one hop: a murl started by one (MURL_HANDOFF_CHILD=1) hands off no
+further. A manifest that is not a regular file, or is larger than 1 MiB,
+offers no newer murl, and murl says so in one line on standard error.)";
 
 constexpr const char* send_footer =
     R"(From the id on, every word is message text, taken as it is: words that look
@@ -177,7 +181,7 @@ int run_command_line(const std::vector<std::string>& arguments) {
             .homes = resolve_home_directories(),
             .newer_murl = std::nullopt,
         };
-        context.newer_murl = find_newer_murl(context.homes);
+        context.newer_murl = find_newer_murl(context.homes, context.switches);
         if (context.newer_murl && !context.switches.trampoline_guard &&
             !context.switches.under_wrapper) {
             forward_at_start_up(*context.newer_murl, arguments);

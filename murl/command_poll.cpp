@@ -128,7 +128,7 @@ int run_poll(const invocation& context, const poll_options& options) {
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
-    if (const auto newer = find_newer_murl(context.homes)) {
+    if (const auto newer = find_newer_murl(context.homes, context.switches)) {
         if (const auto code = relay_or_defer(context, options, *newer)) {
             return *code;
         }

@@ -52,6 +52,10 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
         {"the install is the running binary", manifest_for(running.parent_path())},
         {"a relative install path", R"({"plugins":{"trel@quarn":[{"installPath":"install"}]}})"},
         {"an empty install path", R"({"plugins":{"trel@quarn":[{"installPath":""}]}})"},
+        // The system stops at the NUL and finds the running binary, whose
+        // text the same-file check would not see.
+        {"an install path holding a NUL",
+         manifest_for(fs::path(running.native() + fs::path::string_type(1, '\0')))},
     };
     for (const row& r : rows) {
         EXPECT_EQ(handoff::find_pending_install(r.manifest, running, cli_name), std::nullopt)
