@@ -87,7 +87,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
     if (context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, newer);
     }
-    return relay_to_newer(options.id, newer, context.arguments);
+    return relay_to_newer(options, newer);
 }
 
 }  // namespace

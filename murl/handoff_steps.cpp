@@ -1,6 +1,5 @@
 #include "murl/handoff_steps.h"
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -87,20 +86,24 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) 
     return exit_status::handoff_deferred;
 }
 
-std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments) {
-    auto child_arguments = without_program_name(arguments);
-    std::erase(child_arguments, "--setup");
-    return child_arguments;
+std::vector<std::string> handoff_child_arguments(const poll_options& options) {
+    std::vector<std::string> arguments{"poll", options.id, options.mode};
+    if (options.psyche) {
+        arguments.emplace_back("--psyche");
+    }
+    arguments.emplace_back("--pulse-interval");
+    arguments.push_back(std::to_string(options.pulse_seconds));
+    return arguments;
 }
 
-std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
-                                  const std::vector<std::string>& arguments) {
+std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer) {
+    const std::string& id = options.id;
     std::cerr << "HANDOFF:" << id << " target=" << printable(platform::utf8_from_path(newer))
               << '\n'
               << std::flush;
     const platform::process_spec spec{
         .program = newer,
-        .arguments = handoff_child_arguments(arguments),
+        .arguments = handoff_child_arguments(options),
         .environment = {{std::string(handoff_child_variable), "1"}},
         .working_directory = {},
     };

@@ -15,7 +15,7 @@
 // 3. In `poll`, otherwise (the start-up forward was guarded, or the newer
 //    murl appeared while this one waited): relay,
 //    "HANDOFF:<id> target=<path>", running the newer binary as a handoff
-//    child (MURL_HANDOFF_CHILD=1) with the same arguments minus --setup.
+//    child (MURL_HANDOFF_CHILD=1) with the same poll options but --setup.
 //
 // A handoff child takes none of these steps, whatever the manifest says: a
 // chain of handoffs is one hop long, so that an install whose murl leads back
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "murl/commands.h"
 #include "murl/handoff_switches.h"
 #include "murl/home_directories.h"
 
@@ -58,15 +59,16 @@ void forward_at_start_up(const std::filesystem::path& newer,
 // Writes the defer tag for `id` and returns exit code 2.
 int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
 
-// The arguments a relayed listener passes on: `arguments` without the program
-// name and without every "--setup" (which would wipe the inbox handed over).
-std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments);
+// The command line a relayed listener passes on, made from its parsed
+// options rather than from the words it was given: "poll", the id, the mode,
+// "--psyche" when set, and "--pulse-interval" with the pulse. Never --setup, in
+// any of its forms, which would wipe the inbox handed over.
+std::vector<std::string> handoff_child_arguments(const poll_options& options);
 
-// Announces the relay, runs `newer` with handoff_child_arguments(arguments),
+// Announces the relay, runs `newer` with handoff_child_arguments(options),
 // with MURL_HANDOFF_CHILD=1 and this process's standard handles, and returns
 // its exit code. When it cannot be started, reports why and returns no result:
 // the caller listens itself.
-std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
-                                  const std::vector<std::string>& arguments);
+std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer);
 
 }  // namespace murl

@@ -43,7 +43,8 @@ std::size_t count(std::string_view text, std::string_view fixed) {
 }
 
 // Writes `dir`/murl: a shell script that names on standard error the handoff
-// switches it was started with ("shim guard=<v> child=<v>"), then runs
+// switches it was started with ("shim guard=<v> child=<v>") and its
+// arguments ("shim args: <arguments>"), then runs
 // `target` with `home` as the home (when given). It stops a loop itself after
 // a few hops ("shim: loop", exit 99), so that a murl that hands off for ever
 // fails the test instead of hanging it.
@@ -51,6 +52,7 @@ fs::path write_shim(const fs::path& dir, const fs::path& target, const fs::path&
     std::string script =
         "#!/bin/sh\n"
         "echo \"shim guard=${TREL_TRAMPOLINE_GUARD:-} child=${MURL_HANDOFF_CHILD:-}\" >&2\n"
+        "echo \"shim args: $*\" >&2\n"
         "n=${SHIM_HOPS:-0}\n"
         "if [ \"$n\" -ge 4 ]; then echo 'shim: loop' >&2; exit 99; fi\n"
         "SHIM_HOPS=$((n + 1)); export SHIM_HOPS\n";
@@ -133,7 +135,7 @@ TEST_F(handoff_loop, a_shim_install_takes_one_forward_for_an_ordinary_command) {
         EXPECT_EQ(count(out.standard_error, "shim guard=1 child=\n"), 1U)
             << "the forward's target, and it alone, carries the guard\n"
             << out.standard_error;
-        EXPECT_EQ(count(out.standard_error, "shim "), 1U) << out.standard_error;
+        EXPECT_EQ(count(out.standard_error, "shim guard="), 1U) << out.standard_error;
     }
 }
 
@@ -157,6 +159,35 @@ TEST_F(handoff_loop, a_listener_relays_at_most_once_and_ends_within_its_pulse) {
         EXPECT_FALSE(contains(out.standard_error, "shim: loop")) << out.standard_error;
         EXPECT_FALSE(contains(out.standard_error, "DUPLICATE")) << out.standard_error;
         EXPECT_LT(run.took, std::chrono::seconds(4)) << "one pulse of 1 s, and start-up";
+    }
+}
+
+// The relayed listener gets its options rebuilt from what was parsed: no form
+// of --setup reaches it (it would archive the inbox it takes over), the others
+// in one form.
+TEST_F(handoff_loop, a_relay_passes_the_poll_options_on_without_setup) {
+    struct row {
+        std::vector<std::string_view> command;
+        const char* passed;
+    };
+    const row rows[] = {
+        {{"--setup", "--pulse-interval", "1"}, "poll bob listen --pulse-interval 1"},
+        {{"--setup=true", "--psyche", "--pulse-interval=1"},
+         "poll bob listen --psyche --pulse-interval 1"},
+        {{"--pulse-interval", "1", "--setup=1"}, "poll bob listen --pulse-interval 1"},
+    };
+    for (const row& r : rows) {
+        const sandbox_home home = make_home();
+        install_shim(home.path());
+        cli_command command(home.path());
+        command.env("TREL_TRAMPOLINE_GUARD", "1").args({"poll", "bob", "listen"});
+        for (const auto word : r.command) {
+            command.arg(std::string(word));
+        }
+        const auto out = command.capture();
+        EXPECT_TRUE(contains(out.standard_error, "HANDOFF:bob target=")) << out.standard_error;
+        EXPECT_TRUE(contains(out.standard_error, std::string("shim args: ") + r.passed + "\n"))
+            << out.standard_error;
     }
 }
 
