@@ -73,7 +73,10 @@ printed again by the next poll, until 'murl ack' removes it or a --setup moves
 it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
 --psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
 wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
-and the newer murl listens in its place with the same options but --setup.)";
+and the newer murl listens in its place with the same options but --setup:
+this poll then ends with its exit code, or 128+n when a signal n ended it,
+passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
+killed outright.)";
 
 struct parsed_command_line {
     CLI::App* list_command = nullptr;

@@ -109,7 +109,7 @@ std::optional<int> relay_to_newer(const poll_options& options, const std::filesy
     };
     std::cout.flush();
     std::error_code error;
-    const platform::exit_code code = platform::run_inheriting(spec, error);
+    const platform::exit_code code = platform::run_standing_in(spec, error);
     if (error) {
         std::cerr << "murl: handing " << id << " over to "
                   << printable(platform::utf8_from_path(newer)) << " failed: " << error.message()

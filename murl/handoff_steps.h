@@ -66,9 +66,11 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
 std::vector<std::string> handoff_child_arguments(const poll_options& options);
 
 // Announces the relay, runs `newer` with handoff_child_arguments(options),
-// with MURL_HANDOFF_CHILD=1 and this process's standard handles, and returns
-// its exit code. When it cannot be started, reports why and returns no result:
-// the caller listens itself.
+// with MURL_HANDOFF_CHILD=1 and this process's standard handles, standing in
+// for it (platform::run_standing_in: the signals that ask this process to end
+// are passed on, the child does not outlive this process), and returns its
+// exit code, or 128 + n when a signal n ended it. When it cannot be started, reports why and
+// returns no result: the caller listens itself.
 std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer);
 
 }  // namespace murl
