@@ -4,6 +4,7 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
+#include "platform/file_identity.h"
 #include "platform/utf8_path.h"
 
 namespace handoff {
@@ -41,6 +42,12 @@ std::optional<std::filesystem::path> find_pending_install(
             return std::nullopt;
         }
         if (is_same_file(candidate, running_executable)) {
+            return std::nullopt;
+        }
+        // The running file under another name (a hard link) is no newer one.
+        const auto candidate_identity = platform::file_identity_of(candidate);
+        if (candidate_identity &&
+            candidate_identity == platform::file_identity_of(running_executable)) {
             return std::nullopt;
         }
         return candidate;

@@ -63,6 +63,14 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
     }
 }
 
+TEST_F(pending_install, sees_the_running_binary_under_another_name) {
+    fs::create_directories(dir.path() / "hard-linked-install");
+    fs::create_hard_link(running, dir.path() / "hard-linked-install" / "murl");
+    EXPECT_EQ(handoff::find_pending_install(manifest_for(dir.path() / "hard-linked-install"),
+                                            running, cli_name),
+              std::nullopt);
+}
+
 TEST_F(pending_install, sees_the_running_binary_through_a_link) {
     if (handoff::native_path_style != handoff::path_style::posix) {
         GTEST_SKIP() << "symbolic links need privileges on Windows";
