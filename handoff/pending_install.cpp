@@ -4,6 +4,7 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
+#include "platform/file_identity.h"
 #include "platform/utf8_path.h"
 
 namespace handoff {
@@ -20,16 +21,33 @@ std::optional<std::filesystem::path> find_pending_install(
         if (!install_path) {
             return std::nullopt;
         }
+        // A NUL ends the path for every system call, so the file that would
+        // be run is not the one the path text names, and the same-file check
+        // below would compare the wrong texts.
+        if (install_path->find('\0') != std::string_view::npos) {
+            return std::nullopt;
+        }
         const std::filesystem::path install_dir = platform::path_from_utf8(*install_path);
         if (!install_dir.is_absolute()) {
             return std::nullopt;
         }
         std::filesystem::path candidate = install_dir / platform::path_from_utf8(cli_file_name);
+        // Nor any other text that the conversion to the native form cut short.
+        if (candidate.native().find(std::filesystem::path::value_type{}) !=
+            std::filesystem::path::string_type::npos) {
+            return std::nullopt;
+        }
         std::error_code error;
         if (!std::filesystem::is_regular_file(candidate, error)) {
             return std::nullopt;
         }
         if (is_same_file(candidate, running_executable)) {
+            return std::nullopt;
+        }
+        // The running file under another name (a hard link) is no newer one.
+        const auto candidate_identity = platform::file_identity_of(candidate);
+        if (candidate_identity &&
+            candidate_identity == platform::file_identity_of(running_executable)) {
             return std::nullopt;
         }
         return candidate;

@@ -16,9 +16,13 @@ namespace handoff {
 //  - `manifest_text` parses as a plugin manifest (`handoff::parse_manifest`);
 //  - its plugin entry yields an `installPath` (`handoff::extract_install_path`)
 //    that is an absolute path (a relative one would depend on the directory
-//    the CLI happens to be started in, so it is never followed);
+//    the CLI happens to be started in, so it is never followed) and holds no
+//    NUL (which would cut the path short for the system, and the file found
+//    would not be the one the text names);
 //  - that directory holds a regular file named `cli_file_name` (links followed);
-//  - that file is not `running_executable` (`handoff::is_same_file`).
+//  - that file is not `running_executable`: neither by path
+//    (`handoff::is_same_file`) nor by file identity (`platform::file_identity_of`:
+//    a hard link to the running executable is the same file).
 // Otherwise no result; nothing is reported. Never throws. Thread-safe.
 std::optional<std::filesystem::path> find_pending_install(
     std::string_view manifest_text, const std::filesystem::path& running_executable,

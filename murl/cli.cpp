@@ -52,13 +52,17 @@ Environment:
                             above it: a missing home is an error (exit 1)
   TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
                             at start-up (set on the murl such a handover runs)
-  MURL_HANDOFF_CHILD=1      started by a listener handing its id over
+  MURL_HANDOFF_CHILD=1      started by a listener handing its id over: hands
+                            off no further
   MURL_UNDER_WRAPPER=1      a wrapper switches to a newer murl itself: no
                             handover at start-up, poll defers (exit 2)
   MURL_SESSION_ID           recorded in a listener's registration
 
 A newer murl is one installed through the host's plugin (the trel@quarn entry
-of <home>/.claude/plugins/installed_plugins.json) that is not this one.)";
+of <home>/.claude/plugins/installed_plugins.json) that is not this one. A
+handoff is one hop: a murl started by one (MURL_HANDOFF_CHILD=1) hands off no
+further. A manifest that is not a regular file, or is larger than 1 MiB,
+offers no newer murl, and murl says so in one line on standard error.)";
 
 constexpr const char* send_footer =
     R"(From the id on, every word is message text, taken as it is: words that look
@@ -77,7 +81,10 @@ printed again by the next poll, until 'murl ack' removes it or a --setup moves
 it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
 --psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
 wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
-and the newer murl listens in its place with the same options but --setup.)";
+and the newer murl listens in its place with the same options but --setup:
+this poll then ends with its exit code, or 128+n when a signal n ended it,
+passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
+killed outright.)";
 
 struct parsed_command_line {
     CLI::App* list_command = nullptr;
@@ -208,7 +215,7 @@ invocation start_up(const std::vector<std::string>& arguments) {
         .newer_murl = std::nullopt,
     };
     if (may_forward(context.switches)) {
-        context.newer_murl = find_newer_murl(context.homes);
+        context.newer_murl = find_newer_murl(context.homes, context.switches);
         if (context.newer_murl) {
             forward_at_start_up(*context.newer_murl, arguments);
         }
@@ -221,6 +228,7 @@ int run_command_line(invocation& context) {
     parsed_command_line parsed;
     define_commands(app, parsed);
     std::vector<const char*> argv;
+    argv.reserve(context.arguments.size() + 1);
     for (const std::string& argument : context.arguments) {
         argv.push_back(argument.c_str());
     }
@@ -242,7 +250,7 @@ int run_command_line(invocation& context) {
     }
     drop_text_separator(parsed.send);
     if (*parsed.poll_command && !may_forward(context.switches)) {
-        context.newer_murl = find_newer_murl(context.homes);
+        context.newer_murl = find_newer_murl(context.homes, context.switches);
     }
     return dispatch(parsed, context);
 }

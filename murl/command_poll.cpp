@@ -98,7 +98,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
     if (context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, newer);
     }
-    return relay_to_newer(options.id, newer, context.arguments);
+    return relay_to_newer(options, newer);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ int run_poll(const invocation& context, const poll_options& options) {
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
-    if (const auto newer = find_newer_murl(context.homes)) {
+    if (const auto newer = find_newer_murl(context.homes, context.switches)) {
         if (const auto code = relay_or_defer(context, options, *newer)) {
             return *code;
         }

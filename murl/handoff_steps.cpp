@@ -1,14 +1,15 @@
 #include "murl/handoff_steps.h"
 
-#include <algorithm>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "handoff/pending_install.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/file_io.h"
 #include "murl/handoff_switches.h"
 #include "platform/current_executable.h"
+#include "platform/file_read.h"
 #include "platform/process.h"
 #include "platform/run_in_place.h"
 #include "platform/utf8_path.h"
@@ -25,21 +26,36 @@ std::vector<std::string> without_program_name(const std::vector<std::string>& ar
 
 }  // namespace
 
-std::optional<std::filesystem::path> find_newer_murl(const home_directories& homes) {
+std::optional<std::filesystem::path> find_newer_murl(const home_directories& homes,
+                                                     const handoff_switches& switches) {
+    // A handoff child is the end of the one hop a handoff may take: whatever
+    // the manifest says, it neither forwards nor relays.
+    if (switches.handoff_child) {
+        return std::nullopt;
+    }
     const auto manifest = homes.plugin_manifest();
     if (!manifest) {
         return std::nullopt;
     }
-    std::optional<std::string> text;
-    try {
-        text = read_file_if_present(*manifest);
-    } catch (const failure&) {
-        // An unreadable manifest offers no newer murl, like a missing one.
+    std::error_code error;
+    const auto text = platform::read_regular_file(*manifest, max_manifest_bytes, error);
+    if (error) {
+        // Said once per run, although a listener looks again after its pulse.
+        static bool said = false;
+        if (!std::exchange(said, true)) {
+            const std::string why =
+                error == platform::file_refusal::too_large
+                    ? "larger than " + std::to_string(max_manifest_bytes) + " bytes"
+                    : error.message();
+            std::cerr << "murl: plugin manifest " << printable(platform::utf8_from_path(*manifest))
+                      << ": " << printable(why) << "; no handoff\n"
+                      << std::flush;
+        }
+        return std::nullopt;
     }
     if (!text) {
         return std::nullopt;
     }
-    std::error_code error;
     const auto self = platform::current_executable(error);
     if (error) {
         return std::nullopt;
@@ -55,6 +71,7 @@ void forward_at_start_up(const std::filesystem::path& newer,
         .program = newer,
         .arguments = without_program_name(arguments),
         .environment = {{std::string(trampoline_guard_variable), "1"}},
+        .working_directory = {},
     };
     const platform::run_in_place_failure failed = platform::run_in_place(spec);
     std::cerr << "murl: trampoline " << failed.step << " failed: " << failed.error.message()
@@ -69,25 +86,30 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) 
     return exit_status::handoff_deferred;
 }
 
-std::vector<std::string> handoff_child_arguments(const std::vector<std::string>& arguments) {
-    auto child_arguments = without_program_name(arguments);
-    std::erase(child_arguments, "--setup");
-    return child_arguments;
+std::vector<std::string> handoff_child_arguments(const poll_options& options) {
+    std::vector<std::string> arguments{"poll", options.id, options.mode};
+    if (options.psyche) {
+        arguments.emplace_back("--psyche");
+    }
+    arguments.emplace_back("--pulse-interval");
+    arguments.push_back(std::to_string(options.pulse_seconds));
+    return arguments;
 }
 
-std::optional<int> relay_to_newer(const std::string& id, const std::filesystem::path& newer,
-                                  const std::vector<std::string>& arguments) {
+std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer) {
+    const std::string& id = options.id;
     std::cerr << "HANDOFF:" << id << " target=" << printable(platform::utf8_from_path(newer))
               << '\n'
               << std::flush;
     const platform::process_spec spec{
         .program = newer,
-        .arguments = handoff_child_arguments(arguments),
+        .arguments = handoff_child_arguments(options),
         .environment = {{std::string(handoff_child_variable), "1"}},
+        .working_directory = {},
     };
     std::cout.flush();
     std::error_code error;
-    const platform::exit_code code = platform::run_inheriting(spec, error);
+    const platform::exit_code code = platform::run_standing_in(spec, error);
     if (error) {
         std::cerr << "murl: handing " << id << " over to "
                   << printable(platform::utf8_from_path(newer)) << " failed: " << error.message()

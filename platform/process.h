@@ -11,7 +11,10 @@
 // argument reaches the child unchanged as one argument (on Windows the command
 // line is quoted so that the child's parser gives the same arguments back).
 // The child inherits this process's environment, with `environment` added
-// over it (a name already present is replaced), and its working directory.
+// over it (a name already present is replaced), and its working directory
+// unless `working_directory` names another (give an absolute program path
+// then: POSIX looks a relative one up from the new directory, Windows from
+// this process's).
 // Nothing process-wide changes. Several threads may start children at once:
 // a child inherits only its own standard handles, never another child's pipes.
 #pragma once
@@ -30,6 +33,7 @@ struct process_spec {
     std::filesystem::path program;
     std::vector<std::string> arguments;             // UTF-8, after the program itself
     std::vector<environment_variable> environment;  // UTF-8
+    std::filesystem::path working_directory;        // empty: this process's
 };
 
 // How a child ended. A child ended by a signal (POSIX) has no exit code of its
@@ -57,5 +61,24 @@ captured_output run_captured(const process_spec& spec, std::error_code& error);
 // waits without a time limit for its exit code. When the child cannot be
 // started or waited for, sets `error` and returns -1.
 exit_code run_inheriting(const process_spec& spec, std::error_code& error);
+
+// Runs the child like run_inheriting, for a process that stands in for it (a
+// relay, a start-up forward that cannot replace this process): what happens
+// to one happens to the other.
+//  - SIGINT, SIGTERM, SIGHUP and SIGQUIT that reach this process while it
+//    waits are passed on to the child (one this process ignores stays
+//    ignored, by both); Windows console events reach every process of the
+//    console, and this one leaves them to the child.
+//  - The child does not outlive this process: on Linux it gets SIGKILL when
+//    the thread that started it ends; on Windows it is in a job object that
+//    kills it when this process's handle to the job closes, as at its end
+//    (where the system refuses a job, the child runs without one).
+//  - A child ended by signal n gives 128 + n, as a shell reports it; an exit
+//    code is returned as it is.
+// When the child cannot be started (the program cannot run, the working
+// directory cannot be entered) or waited for, sets `error` and returns -1.
+// For one thread at a time: it changes this process's signal handling while
+// it waits.
+exit_code run_standing_in(const process_spec& spec, std::error_code& error);
 
 }  // namespace platform

@@ -9,8 +9,10 @@
 //
 // POSIX: the process image is replaced (execve); the process id stays the
 // same. Windows, which cannot replace an image: the program is run with the
-// standard handles inherited (platform::run_inheriting) and this process exits
-// with its exit code as soon as it ends.
+// standard handles inherited, standing in for it as platform::run_standing_in
+// describes (signals passed on, no child left behind), and this process exits
+// with its exit code as soon as it ends. The run keeps this process's working
+// directory: `spec.working_directory` is not used.
 #pragma once
 
 #include <string_view>

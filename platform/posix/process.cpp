@@ -54,18 +54,22 @@ public:
     ~spawn_actions() { ::posix_spawn_file_actions_destroy(&actions_); }
 
     void redirect(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
+    void change_directory(const std::filesystem::path& dir) {
+        ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
+    }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
     posix_spawn_file_actions_t actions_;
 };
 
-bool spawn(const process_spec& spec, const spawn_actions* actions, pid_t& pid,
-           std::error_code& error) {
+bool spawn(const process_spec& spec, spawn_actions& actions, pid_t& pid, std::error_code& error) {
+    if (!spec.working_directory.empty()) {
+        actions.change_directory(spec.working_directory);
+    }
     const posix::exec_arguments exec(spec);
     const int result =
-        ::posix_spawn(&pid, exec.program(), actions != nullptr ? actions->get() : nullptr, nullptr,
-                      exec.argv(), exec.envp());
+        ::posix_spawn(&pid, exec.program(), actions.get(), nullptr, exec.argv(), exec.envp());
     if (result != 0) {
         error = last_error(result);
         return false;
@@ -86,7 +90,8 @@ void child_deleter::operator()(child* started) const noexcept {
 owned_child start(const process_spec& spec, standard_streams streams, std::error_code& error) {
     owned_child started(new child);
     if (streams == standard_streams::inherited) {
-        if (!spawn(spec, nullptr, started->pid, error)) {
+        spawn_actions none;
+        if (!spawn(spec, none, started->pid, error)) {
             return nullptr;
         }
         return started;
@@ -102,7 +107,7 @@ owned_child start(const process_spec& spec, standard_streams streams, std::error
     actions.redirect(input.read.get(), STDIN_FILENO);
     actions.redirect(output.write.get(), STDOUT_FILENO);
     actions.redirect(errors.write.get(), STDERR_FILENO);
-    if (!spawn(spec, &actions, started->pid, error)) {
+    if (!spawn(spec, actions, started->pid, error)) {
         return nullptr;
     }
     // Only the child may keep the other ends; it reads end of file at once.

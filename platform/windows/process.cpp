@@ -95,8 +95,11 @@ bool command_line(const process_spec& spec, std::wstring& line, std::error_code&
 // Starts the child with the given standard handles, which are the only
 // handles it inherits. A null or invalid standard handle is passed on as it
 // is and not inherited.
+// With `suspended`, the child's first thread waits to be resumed, and its
+// handle is returned there.
 bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
-           windows::unique_handle& process, std::error_code& error) {
+           windows::unique_handle& process, std::error_code& error,
+           windows::unique_handle* suspended = nullptr) {
     std::wstring line;
     std::wstring environment;
     if (!command_line(spec, line, error) || !environment_block(spec, environment, error)) {
@@ -120,6 +123,9 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
 
     std::vector<char> attribute_storage;
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+    if (suspended != nullptr) {
+        flags |= CREATE_SUSPENDED;
+    }
     if (!inherited.empty()) {
         SIZE_T size = 0;
         ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -141,9 +147,11 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     }
 
     PROCESS_INFORMATION info{};
-    const BOOL started = ::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr,
-                                          inherited.empty() ? FALSE : TRUE, flags,
-                                          environment.data(), nullptr, &startup.StartupInfo, &info);
+    const BOOL started =
+        ::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr,
+                         inherited.empty() ? FALSE : TRUE, flags, environment.data(),
+                         spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
+                         &startup.StartupInfo, &info);
     if (!started) {
         error = last_error();
     }
@@ -153,8 +161,11 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     if (!started) {
         return false;
     }
-    const windows::unique_handle thread(info.hThread);
+    windows::unique_handle thread(info.hThread);
     process.reset(info.hProcess);
+    if (suspended != nullptr) {
+        *suspended = std::move(thread);
+    }
     return true;
 }
 
@@ -230,3 +241,59 @@ exit_code wait_for_exit(child& started, std::error_code& error) {
 }
 
 }  // namespace platform::process_steps
+
+namespace platform {
+namespace {
+
+// Console events reach every process of the console: the child gets its own,
+// and this process waits for what the child makes of them.
+BOOL WINAPI leave_to_child(DWORD) {
+    return TRUE;
+}
+
+// A job that kills its processes when its last handle closes; no job when the
+// system refuses one.
+windows::unique_handle make_kill_on_close_job() {
+    windows::unique_handle job(::CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                          sizeof limits)) {
+        job.reset();
+    }
+    return job;
+}
+
+}  // namespace
+
+exit_code run_standing_in(const process_spec& spec, std::error_code& error) {
+    using namespace process_steps;
+    error.clear();
+    const windows::unique_handle input = inheritable_copy(STD_INPUT_HANDLE);
+    const windows::unique_handle output = inheritable_copy(STD_OUTPUT_HANDLE);
+    const windows::unique_handle errors = inheritable_copy(STD_ERROR_HANDLE);
+    windows::unique_handle process;
+    windows::unique_handle thread;
+    if (!spawn(spec, input.get(), output.get(), errors.get(), process, error, &thread)) {
+        return -1;
+    }
+    // Put in the job before it runs, so that nothing it starts escapes. Where
+    // the system refuses a job (an enclosing one that forbids it), the child
+    // runs all the same, and may then outlive this process.
+    const windows::unique_handle job = make_kill_on_close_job();
+    if (job) {
+        ::AssignProcessToJobObject(job.get(), process.get());
+    }
+    ::SetConsoleCtrlHandler(leave_to_child, TRUE);
+    ::ResumeThread(thread.get());
+    DWORD status = 0;
+    const bool ended = ::WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0 &&
+                       ::GetExitCodeProcess(process.get(), &status);
+    if (!ended) {
+        error = last_error();
+    }
+    ::SetConsoleCtrlHandler(leave_to_child, FALSE);
+    return ended ? static_cast<exit_code>(status) : -1;
+}
+
+}  // namespace platform

@@ -12,9 +12,9 @@ run_in_place_failure run_in_place(const process_spec& spec) {
     std::fflush(nullptr);
 
     std::error_code error;
-    const exit_code code = run_inheriting(spec, error);
+    const exit_code code = run_standing_in(spec, error);
     if (error) {
-        // run_inheriting reports a failed start and a failed wait alike; a
+        // run_standing_in reports a failed start and a failed wait alike; a
         // child that never ran has no exit code to pass on either way.
         return {"spawn", error};
     }

@@ -52,11 +52,23 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
         {"the install is the running binary", manifest_for(running.parent_path())},
         {"a relative install path", R"({"plugins":{"trel@quarn":[{"installPath":"install"}]}})"},
         {"an empty install path", R"({"plugins":{"trel@quarn":[{"installPath":""}]}})"},
+        // The system stops at the NUL and finds the running binary, whose
+        // text the same-file check would not see.
+        {"an install path holding a NUL",
+         manifest_for(fs::path(running.native() + fs::path::string_type(1, '\0')))},
     };
     for (const row& r : rows) {
         EXPECT_EQ(handoff::find_pending_install(r.manifest, running, cli_name), std::nullopt)
             << r.rule;
     }
+}
+
+TEST_F(pending_install, sees_the_running_binary_under_another_name) {
+    fs::create_directories(dir.path() / "hard-linked-install");
+    fs::create_hard_link(running, dir.path() / "hard-linked-install" / "murl");
+    EXPECT_EQ(handoff::find_pending_install(manifest_for(dir.path() / "hard-linked-install"),
+                                            running, cli_name),
+              std::nullopt);
 }
 
 TEST_F(pending_install, sees_the_running_binary_through_a_link) {

@@ -237,11 +237,21 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"plugins":{"trel@quarn":[{"installPath":"install"}]}})"}),
     [](const testing::TestParamInfo<odd_manifest>& row) { return row.param.name; });
 
-TEST(handoff_child_arguments, are_the_listener_arguments_without_program_name_and_setup) {
-    EXPECT_EQ(murl::handoff_child_arguments(
-                  {"murl", "poll", "bob", "listen", "--setup", "--pulse-interval", "2", "--setup"}),
-              (std::vector<std::string>{"poll", "bob", "listen", "--pulse-interval", "2"}));
-    EXPECT_TRUE(murl::handoff_child_arguments({}).empty());
+TEST(handoff_child_arguments, are_made_from_the_poll_options_and_never_carry_setup) {
+    using arguments = std::vector<std::string>;
+    struct row {
+        murl::poll_options options;
+        arguments expected;
+    };
+    const row rows[] = {
+        {{.id = "bob", .mode = "listen", .psyche = false, .pulse_seconds = 30, .setup = true},
+         arguments{"poll", "bob", "listen", "--pulse-interval", "30"}},
+        {{.id = "a.b-c", .mode = "listen", .psyche = true, .pulse_seconds = 2, .setup = false},
+         arguments{"poll", "a.b-c", "listen", "--psyche", "--pulse-interval", "2"}},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(murl::handoff_child_arguments(r.options), r.expected);
+    }
 }
 
 }  // namespace

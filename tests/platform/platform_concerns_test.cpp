@@ -1,5 +1,6 @@
 // The platform concerns the CLI stands on: file locks, process liveness, the
-// running executable, the environment, the cause of a stream failure.
+// running executable, the environment, the cause of a stream failure, file
+// identity.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "platform/current_executable.h"
 #include "platform/current_process.h"
 #include "platform/environment.h"
+#include "platform/file_identity.h"
 #include "platform/file_lock.h"
 #include "platform/process_liveness.h"
 #include "platform/stream_error.h"
@@ -116,6 +118,20 @@ TEST(last_stream_error, names_the_cause_of_the_failed_stream_operation) {
 
     errno = 0;  // a stream that failed without a failed system call
     EXPECT_EQ(platform::last_stream_error(), std::errc::io_error);
+}
+
+TEST(file_identity, is_the_same_for_one_file_under_two_names_and_differs_for_a_copy) {
+    const temporary_directory dir = make_temporary_directory();
+    const auto file = handoff_integration::make_file(dir.path() / "file", "content");
+    std::filesystem::create_hard_link(file, dir.path() / "hard-link");
+    std::filesystem::copy_file(file, dir.path() / "copy");
+
+    const auto identity = platform::file_identity_of(file);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(platform::file_identity_of(dir.path() / "hard-link"), identity);
+    EXPECT_EQ(platform::file_identity_of(dir.path() / "." / "file"), identity);
+    EXPECT_NE(platform::file_identity_of(dir.path() / "copy"), identity);
+    EXPECT_EQ(platform::file_identity_of(dir.path() / "missing"), std::nullopt);
 }
 
 }  // namespace

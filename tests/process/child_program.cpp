@@ -7,6 +7,7 @@
 //   stdin           reads standard input to its end and writes the byte count
 //   exit N          exits with status N
 //   env NAME        writes the variable's value, or "<unset>"
+//   cwd             writes its working directory
 //   abort           ends abnormally
 //   wait-for FILE   waits until FILE exists (at most 30 seconds), then writes
 //                   "opened" or "timed out"
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
             count += static_cast<std::size_t>(std::cin.gcount());
         }
         std::cout << count;
+        return 0;
+    }
+    if (mode == "cwd") {
+        std::cout << std::filesystem::current_path().string();
         return 0;
     }
     if (mode == "exit") {

@@ -23,7 +23,8 @@ constexpr bool on_windows = platform::is_windows;
 platform::process_spec child(std::vector<std::string> arguments) {
     return platform::process_spec{.program = std::filesystem::path(PROCESS_TEST_CHILD),
                                   .arguments = std::move(arguments),
-                                  .environment = {}};
+                                  .environment = {},
+                                  .working_directory = {}};
 }
 
 platform::captured_output run(const platform::process_spec& spec) {
@@ -122,11 +123,23 @@ TEST(run_captured, adds_variables_over_the_inherited_environment) {
     EXPECT_EQ(run(child({"env", "PATH"})).standard_output, path);
 }
 
+TEST(run_captured, starts_the_child_in_the_working_directory_asked_for) {
+    const handoff_integration::temporary_directory dir =
+        handoff_integration::make_temporary_directory();
+    auto spec = child({"cwd"});
+    EXPECT_TRUE(
+        std::filesystem::equivalent(run(spec).standard_output, std::filesystem::current_path()));
+    spec.working_directory = dir.path();
+    EXPECT_TRUE(std::filesystem::equivalent(run(spec).standard_output, dir.path()))
+        << run(spec).standard_output;
+}
+
 TEST(run_captured, reports_a_program_that_cannot_start) {
     platform::process_spec spec{
         .program = std::filesystem::path(PROCESS_TEST_CHILD).parent_path() / "no-such-program",
         .arguments = {},
-        .environment = {}};
+        .environment = {},
+        .working_directory = {}};
     std::error_code error;
     platform::run_captured(spec, error);
     EXPECT_TRUE(error);
@@ -182,7 +195,8 @@ TEST(run_inheriting, returns_the_childs_exit_code) {
 }
 
 TEST(run_inheriting, reports_a_program_that_cannot_start) {
-    platform::process_spec spec{.program = "/no/such/program", .arguments = {}, .environment = {}};
+    platform::process_spec spec{
+        .program = "/no/such/program", .arguments = {}, .environment = {}, .working_directory = {}};
     std::error_code error;
     EXPECT_EQ(platform::run_inheriting(spec, error), -1);
     EXPECT_TRUE(error);
