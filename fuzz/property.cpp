@@ -18,8 +18,8 @@ std::string printable_units(std::basic_string_view<Char> text) {
             continue;
         }
         char escape[16];
-        std::snprintf(escape, sizeof escape, code <= 0xff ? "\\x%02x" : "\\x{%x}",
-                      static_cast<unsigned>(code));
+        (void)std::snprintf(escape, sizeof escape, code <= 0xff ? "\\x%02x" : "\\x{%x}",
+                            static_cast<unsigned>(code));
         out += escape;
     }
     return out;
@@ -28,12 +28,12 @@ std::string printable_units(std::basic_string_view<Char> text) {
 }  // namespace
 
 void fail(std::string_view property, std::string_view detail) {
-    std::fprintf(stderr, "property violated: %.*s\n", static_cast<int>(property.size()),
-                 property.data());
+    (void)std::fprintf(stderr, "property violated: %.*s\n", static_cast<int>(property.size()),
+                       property.data());
     if (!detail.empty()) {
-        std::fprintf(stderr, "  %.*s\n", static_cast<int>(detail.size()), detail.data());
+        (void)std::fprintf(stderr, "  %.*s\n", static_cast<int>(detail.size()), detail.data());
     }
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
     std::abort();
 }
 

@@ -37,20 +37,21 @@ std::vector<std::filesystem::path> inputs_named_by(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto inputs = inputs_named_by(argc, argv);
     if (inputs.empty()) {
-        std::fprintf(stderr, "usage: %s <corpus directory or input file>...: no input found\n",
-                     argc > 0 ? argv[0] : "replay");
+        (void)std::fprintf(stderr,
+                           "usage: %s <corpus directory or input file>...: no input found\n",
+                           argc > 0 ? argv[0] : "replay");
         return 2;
     }
     for (const auto& path : inputs) {
         std::ifstream file(path, std::ios::binary);
         if (!file) {
-            std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
+            (void)std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
             return 2;
         }
         const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
                                       std::istreambuf_iterator<char>()};
         std::printf("%s\n", path.string().c_str());
-        std::fflush(stdout);
+        (void)std::fflush(stdout);
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs replayed, every property held\n", inputs.size());

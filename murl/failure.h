@@ -24,8 +24,8 @@ public:
         : std::runtime_error(what_failed + ": " + why), code_(code) {}
 
     // Exit code 1 with the operating system's own message as the reason.
-    failure(std::string what_failed, const std::error_code& error)
-        : failure(std::move(what_failed), error.message()) {}
+    failure(const std::string& what_failed, const std::error_code& error)
+        : failure(what_failed, error.message()) {}
 
     int code() const noexcept { return code_; }
 
@@ -34,8 +34,8 @@ private:
 };
 
 // The failure for a command line that murl does not understand: exit code 64.
-inline failure make_usage_failure(std::string what, std::string expected) {
-    return failure(std::move(what), std::move(expected), exit_status::usage);
+inline failure make_usage_failure(const std::string& what, const std::string& expected) {
+    return failure(what, expected, exit_status::usage);
 }
 
 // Writes `murl: <what>: <why>` and a line break to `err`, as printable text

@@ -41,7 +41,7 @@ std::string random_hex() {
         throw failure("choosing a temporary file name", error.what());
     }
     char text[random_hex_digits + 1];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    (void)std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
 }
 

@@ -76,8 +76,9 @@ std::string inbox::deposit(std::string_view text) const {
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     char name[80];
-    std::snprintf(name, sizeof name, "%020lld-%lu-%u.msg", static_cast<long long>(nanoseconds),
-                  static_cast<unsigned long>(platform::current_process_id()), counter++);
+    (void)std::snprintf(name, sizeof name, "%020lld-%lu-%u.msg",
+                        static_cast<long long>(nanoseconds),
+                        static_cast<unsigned long>(platform::current_process_id()), counter++);
     write_file_atomically(dir_ / name, text, platform::flush::yes);
     return name;
 }

@@ -34,16 +34,16 @@ utc_fields utc_fields_now() {
 std::string utc_now() {
     const utc_fields t = utc_fields_now();
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", t.year, t.month, t.day,
-                  t.hours, t.minutes, t.seconds);
+    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", t.year, t.month, t.day,
+                        t.hours, t.minutes, t.seconds);
     return text;
 }
 
 std::string compact_utc_now() {
     const utc_fields t = utc_fields_now();
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", t.year, t.month, t.day, t.hours,
-                  t.minutes, t.seconds);
+    (void)std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", t.year, t.month, t.day,
+                        t.hours, t.minutes, t.seconds);
     return text;
 }
 

@@ -64,6 +64,7 @@ std::vector<std::string> stored_messages(const sandbox_home& home, const std::st
     }
     std::sort(files.begin(), files.end());
     std::vector<std::string> texts;
+    texts.reserve(files.size());
     for (const auto& file : files) {
         texts.push_back(read_file(file));
     }

@@ -16,6 +16,7 @@ using namespace handoff_integration;
 
 std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
     std::vector<std::string> names;
+    names.reserve(messages.size());
     for (const auto& m : messages) {
         names.push_back(m.name);
     }

@@ -160,6 +160,7 @@ TEST(run_captured, never_leaks_one_childs_pipes_into_another) {
     std::vector<std::string> waiter_output(threads);
     std::atomic<int> quick_runs{0};
     std::vector<test_thread> runners;
+    runners.reserve(threads);
     for (int t = 0; t < threads; ++t) {
         runners.emplace_back([&, t] {
             for (int i = 0; i < runs_per_thread; ++i) {
