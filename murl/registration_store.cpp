@@ -105,8 +105,8 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
     }
 }
 
-registration_store::registration_store(std::filesystem::path data_root)
-    : murlery_(std::move(data_root) / "murlery") {}
+registration_store::registration_store(const std::filesystem::path& data_root)
+    : murlery_(data_root / "murlery") {}
 
 std::filesystem::path registration_store::registration_dir(const std::string& id) const {
     return murlery_ / platform::path_from_utf8(id);

@@ -73,7 +73,7 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept;
 
 class registration_store {
 public:
-    explicit registration_store(std::filesystem::path data_root);
+    explicit registration_store(const std::filesystem::path& data_root);
 
     // `<data root>/murlery/<id>`.
     std::filesystem::path registration_dir(const std::string& id) const;

@@ -13,7 +13,7 @@ namespace platform {
 run_in_place_failure run_in_place(const process_spec& spec) {
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
 
     const posix::exec_arguments exec(spec);
     ::execve(exec.program(), exec.argv(), exec.envp());
