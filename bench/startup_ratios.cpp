@@ -107,7 +107,7 @@ void compare(std::string_view label, const platform::process_spec& a,
             "the ratio is nearer 1 than on a quiet machine\n",
             widest * 100);
     }
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
 }
 
 platform::process_spec hello_world() {
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         run_all(pairs_from(argc, argv));
         return 0;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "startup_ratios: %s\n", failure.what());
+        (void)std::fprintf(stderr, "startup_ratios: %s\n", failure.what());
         return 1;
     }
 }

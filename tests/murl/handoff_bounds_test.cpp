@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -60,7 +59,7 @@ fs::path write_shim(const fs::path& dir, const fs::path& target, const fs::path&
         script += "HOME='" + home.string() + "'; export HOME\n";
     }
     script += "exec '" + target.string() + "' \"$@\"\n";
-    const fs::path shim = make_file(dir / "murl", script);
+    fs::path shim = make_file(dir / "murl", script);
     fs::permissions(shim, fs::perms::owner_all, fs::perm_options::add);
     return shim;
 }
@@ -260,7 +259,15 @@ TEST(murl_start_up, runs_the_command_despite_a_manifest_that_is_no_usable_file) 
          "not a regular file", false},
         {"a FIFO, which no one writes",
          [](const fs::path& m, const fs::path&) {
-             ASSERT_EQ(0, std::system(("mkfifo '" + m.string() + "'").c_str()));
+             // Run without a shell: the path is an argument, never command text.
+             std::error_code error;
+             const auto made = platform::run_captured({.program = "/usr/bin/mkfifo",
+                                                       .arguments = {m.string()},
+                                                       .environment = {},
+                                                       .working_directory = {}},
+                                                      error);
+             ASSERT_FALSE(error) << error.message();
+             ASSERT_EQ(made.code, 0) << made.standard_error;
          },
          "not a regular file", true},
         {"a link to an endless device",
