@@ -60,7 +60,11 @@ public:
             struct sigaction action {};
             action.sa_handler = pass_on;
             ::sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
+            // No SA_RESTART: the waits below end with EINTR and loop. A
+            // runtime that runs handlers late, at its next call (the thread
+            // sanitizer does), would otherwise hold the signal back until
+            // the child ended by itself.
+            action.sa_flags = 0;
             ::sigaction(passed_on_signals[i], &action, nullptr);
         }
     }
