@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fputs("usage: exec_only <program> [arguments...]\n", stderr);
+        (void)fputs("usage: exec_only <program> [arguments...]\n", stderr);
         return 64;
     }
     execv(argv[1], argv + 1);
