@@ -1,0 +1,128 @@
+// Windows only: a murl that stands in for another one, a relaying listener or
+// a start-up forward (which on Windows starts its target and waits for it),
+// takes that murl along when it is killed outright: the child runs in a job
+// object that kills it when the job's last handle closes.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "fixtures/cli_command.h"
+#include "fixtures/decoded_text.h"
+#include "fixtures/plugin_manifest.h"
+#include "fixtures/sandbox_home.h"
+#include "unit_fixtures.h"
+
+namespace {
+
+using namespace handoff_integration;
+
+struct handle {
+    HANDLE value;
+    explicit handle(HANDLE h) : value(h) {}
+    handle(const handle&) = delete;
+    handle& operator=(const handle&) = delete;
+    ~handle() {
+        if (value != nullptr && value != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(value);
+        }
+    }
+};
+
+// The pid of the process that started `pid`, from the system's process list.
+std::optional<DWORD> parent_of(DWORD pid) {
+    const handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.value == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.value, &entry); more;
+         more = ::Process32NextW(snapshot.value, &entry)) {
+        if (entry.th32ProcessID == pid) {
+            return entry.th32ParentProcessID;
+        }
+    }
+    return std::nullopt;
+}
+
+struct child_and_parent {
+    DWORD child;
+    DWORD parent;
+};
+
+// The running listener for `id` that `murl list` shows and the process that
+// started it, once that is not this test process (within 30 s): the murl this
+// test starts registers the id first, and the murl it stands in for takes the
+// registration over.
+std::optional<child_and_parent> listener_started_by_a_child(const std::filesystem::path& home,
+                                                            const std::string& id) {
+    const std::string prefix = id + " state=listener pid=";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+        const auto list = cli_command(home).args({"list"}).capture();
+        const std::string& out = list.standard_output;
+        if (out.starts_with(prefix) && contains(out, " alive=yes")) {
+            const auto child = static_cast<DWORD>(std::stoul(out.substr(prefix.size())));
+            const auto parent = parent_of(child);
+            if (parent.has_value() && *parent != ::GetCurrentProcessId()) {
+                return child_and_parent{child, *parent};
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+TEST(murl_standing_in, killed_outright_leaves_no_child_murl_holding_the_id) {
+    struct row {
+        const char* name;
+        bool guard;  // set: no start-up forward, so poll relays
+    };
+    const row rows[] = {{"relaying listener", true}, {"start-up forward", false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const sandbox_home home = make_home();
+        install_newer_cli(home.path());
+        cli_command command(home.path());
+        if (r.guard) {
+            command.env("TREL_TRAMPOLINE_GUARD", "1");
+        }
+        command.args({"poll", "bob", "listen", "--pulse-interval", "30"});
+        auto listening = std::async(std::launch::async, [&] { return command.capture(); });
+
+        const auto pids = listener_started_by_a_child(home.path(), "bob");
+        ASSERT_TRUE(pids.has_value()) << "no child murl took bob's registration over";
+        const DWORD child = pids->child;
+        const DWORD parent = pids->parent;
+        const handle child_process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child));
+        const handle parent_process(::OpenProcess(PROCESS_TERMINATE, FALSE, parent));
+        ASSERT_NE(child_process.value, nullptr) << ::GetLastError();
+        ASSERT_NE(parent_process.value, nullptr) << ::GetLastError();
+        ASSERT_TRUE(::TerminateProcess(parent_process.value, 9)) << ::GetLastError();
+
+        if (::WaitForSingleObject(child_process.value, 10000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(child_process.value, 1);
+            listening.get();
+            ADD_FAILURE() << "the child murl outlived the murl that stood in for it";
+            continue;
+        }
+        EXPECT_EQ(listening.get().code, 9);
+
+        std::filesystem::remove(manifest_path(home.path()));
+        const auto next = cli_command(home.path())
+                              .args({"poll", "bob", "listen", "--pulse-interval", "1"})
+                              .capture();
+        EXPECT_EQ(next.code, 3) << next.standard_error;
+        EXPECT_FALSE(contains(next.standard_error, "DUPLICATE")) << next.standard_error;
+    }
+}
+
+}  // namespace
