@@ -99,7 +99,12 @@ TEST(murl_standing_in, killed_outright_leaves_no_child_murl_holding_the_id) {
         auto listening = std::async(std::launch::async, [&] { return command.capture(); });
 
         const auto pids = listener_started_by_a_child(home.path(), "bob");
-        ASSERT_TRUE(pids.has_value()) << "no child murl took bob's registration over";
+        if (!pids.has_value()) {
+            // The murl started here ends with its pulse; what it said tells why.
+            ADD_FAILURE() << "no child murl took bob's registration over\n"
+                          << listening.get().standard_error;
+            continue;
+        }
         const DWORD child = pids->child;
         const DWORD parent = pids->parent;
         const handle child_process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child));
