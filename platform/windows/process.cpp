@@ -146,14 +146,28 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
+    // Wine now and then loses a new process while it starts, before the
+    // process has run any of its own code, and CreateProcessW then fails with
+    // ERROR_INTERNAL_ERROR, which nothing in the call can cause; the same call
+    // made again at once succeeds. Only that error is tried again.
+    constexpr int start_attempts = 3;
     PROCESS_INFORMATION info{};
-    const BOOL started =
-        ::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr,
-                         inherited.empty() ? FALSE : TRUE, flags, environment.data(),
-                         spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
-                         &startup.StartupInfo, &info);
-    if (!started) {
-        error = last_error();
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < start_attempts && !started; ++attempt) {
+        started = ::CreateProcessW(
+            spec.program.c_str(), line.data(), nullptr, nullptr, inherited.empty() ? FALSE : TRUE,
+            flags, environment.data(),
+            spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
+            &startup.StartupInfo, &info);
+        if (!started) {
+            error = last_error();
+            if (error.value() != ERROR_INTERNAL_ERROR) {
+                break;
+            }
+        }
+    }
+    if (started) {
+        error.clear();
     }
     if (startup.lpAttributeList != nullptr) {
         ::DeleteProcThreadAttributeList(startup.lpAttributeList);
