@@ -101,8 +101,11 @@ TEST(murl_standing_in, killed_outright_leaves_no_child_murl_holding_the_id) {
         const auto pids = listener_started_by_a_child(home.path(), "bob");
         if (!pids.has_value()) {
             // The murl started here ends with its pulse; what it said tells why.
-            ADD_FAILURE() << "no child murl took bob's registration over\n"
-                          << listening.get().standard_error;
+            const auto out = listening.get();
+            ADD_FAILURE() << "no child murl took bob's registration over; murl list shows:\n"
+                          << cli_command(home.path()).args({"list"}).capture().standard_output
+                          << "the murl started here ended with " << out.code << ":\n"
+                          << out.standard_error;
             continue;
         }
         const DWORD child = pids->child;
