@@ -195,6 +195,16 @@ windows::unique_handle inheritable_copy(DWORD which) {
     return windows::unique_handle(copy);
 }
 
+// Starts the child with inheritable copies of this process's standard
+// handles, as spawn does with any others.
+bool spawn_inheriting(const process_spec& spec, windows::unique_handle& process,
+                      std::error_code& error, windows::unique_handle* suspended = nullptr) {
+    const windows::unique_handle input = inheritable_copy(STD_INPUT_HANDLE);
+    const windows::unique_handle output = inheritable_copy(STD_OUTPUT_HANDLE);
+    const windows::unique_handle errors = inheritable_copy(STD_ERROR_HANDLE);
+    return spawn(spec, input.get(), output.get(), errors.get(), process, error, suspended);
+}
+
 windows::unique_handle& end_of(child& started, output_pipe pipe) {
     return pipe == output_pipe::output ? started.output : started.error;
 }
@@ -208,10 +218,7 @@ void child_deleter::operator()(child* started) const noexcept {
 owned_child start(const process_spec& spec, standard_streams streams, std::error_code& error) {
     owned_child started(new child);
     if (streams == standard_streams::inherited) {
-        const windows::unique_handle input = inheritable_copy(STD_INPUT_HANDLE);
-        const windows::unique_handle output = inheritable_copy(STD_OUTPUT_HANDLE);
-        const windows::unique_handle errors = inheritable_copy(STD_ERROR_HANDLE);
-        if (!spawn(spec, input.get(), output.get(), errors.get(), started->process, error)) {
+        if (!spawn_inheriting(spec, started->process, error)) {
             return nullptr;
         }
         return started;
@@ -283,12 +290,9 @@ windows::unique_handle make_kill_on_close_job() {
 exit_code run_standing_in(const process_spec& spec, std::error_code& error) {
     using namespace process_steps;
     error.clear();
-    const windows::unique_handle input = inheritable_copy(STD_INPUT_HANDLE);
-    const windows::unique_handle output = inheritable_copy(STD_OUTPUT_HANDLE);
-    const windows::unique_handle errors = inheritable_copy(STD_ERROR_HANDLE);
     windows::unique_handle process;
     windows::unique_handle thread;
-    if (!spawn(spec, input.get(), output.get(), errors.get(), process, error, &thread)) {
+    if (!spawn_inheriting(spec, process, error, &thread)) {
         return -1;
     }
     // Put in the job before it runs, so that nothing it starts escapes. Where
