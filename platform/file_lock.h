@@ -42,6 +42,7 @@ public:
     ~file_lock();
 
 private:
+    friend class directory;
     explicit file_lock(std::intptr_t handle) noexcept : handle_(handle) {}
     void release() noexcept;
 

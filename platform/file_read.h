@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,9 +41,16 @@ enum class file_refusal {
     not_regular_file = 1,
     // More bytes than the caller's limit.
     too_large,
+    // A symbolic link (on Windows, any reparse point) where a file or a
+    // folder was asked for: never followed (platform/directory.h).
+    link,
 };
 const std::error_category& file_refusal_category() noexcept;
 std::error_code make_error_code(file_refusal refusal) noexcept;
+
+// Why a read failed, in words: the message of `error`, with `max_bytes` named
+// for file_refusal::too_large ("larger than the limit of 1048576 bytes").
+std::string read_refusal_reason(const std::error_code& error, std::uint64_t max_bytes);
 
 // Like read_file, for a file that anyone may have put at `path`: never blocks
 // and never reads more than `max_bytes` (plus one, to see the excess). The

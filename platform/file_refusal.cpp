@@ -12,6 +12,8 @@ public:
                 return "not a regular file";
             case file_refusal::too_large:
                 return "larger than the limit";
+            case file_refusal::link:
+                return "a symbolic link, not followed";
         }
         return "refused";
     }
@@ -26,6 +28,13 @@ const std::error_category& file_refusal_category() noexcept {
 
 std::error_code make_error_code(file_refusal refusal) noexcept {
     return {static_cast<int>(refusal), file_refusal_category()};
+}
+
+std::string read_refusal_reason(const std::error_code& error, std::uint64_t max_bytes) {
+    if (error == file_refusal::too_large) {
+        return error.message() + " of " + std::to_string(max_bytes) + " bytes";
+    }
+    return error.message();
 }
 
 }  // namespace platform

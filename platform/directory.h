@@ -1,0 +1,179 @@
+// Folders reached through a handle, so that nothing between two calls can
+// change what a name means: every entry is named by one path component
+// relative to an open folder, and no link or reparse point below it is ever
+// followed.
+//
+//   std::error_code error;
+//   auto root = platform::directory::open(data_root, error);          // links in data_root
+//   followed auto inbox = root->make_folder("inbox", error);                   // 0700, flushed in
+//   root error = inbox->create_new_file(".tmp-1", text, platform::flush::yes); if (!error) { error
+//   = inbox->rename(".tmp-1", "1.msg", platform::flush::yes); }
+//
+// Names are one component each, in UTF-8 ("inbox", "1.msg"), never "." or "..",
+// never holding a separator; callers pass names they have checked. What the
+// system refuses comes back as its error; an entry that is a symbolic link (or
+// on Windows any reparse point: a junction, a mount point) where a folder or a
+// file was asked for comes back as file_refusal::link, and one of the wrong
+// kind as file_refusal::not_regular_file or the system's "not a directory".
+//
+// POSIX holds a file descriptor of the folder and uses the *at calls with
+// O_NOFOLLOW. Windows has no calls relative to a folder handle in its public
+// interface: it holds the folder open without FILE_SHARE_DELETE, so that the
+// folder can be neither renamed nor removed while the handle lives and its
+// path keeps naming it, and opens each entry below by that path with
+// FILE_FLAG_OPEN_REPARSE_POINT, refusing one that is a reparse point.
+//
+// Everything the handle makes is private to the user: folders 0700 and files
+// 0600 on POSIX, whatever the umask; on Windows the entries inherit the
+// folder's access list (in a user's profile: the user, the administrators
+// and the system).
+//
+// A directory object may be used from several threads at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_lock.h"
+#include "platform/file_read.h"
+#include "platform/file_write.h"
+
+namespace platform {
+
+// What an entry is, looked at without following a link.
+enum class entry_kind {
+    missing,
+    regular,
+    directory,
+    link,   // a symbolic link, or on Windows any reparse point
+    other,  // a FIFO, a socket, a device
+};
+
+// A regular file opened for reading, and its size when it was opened.
+class readable_file {
+public:
+    readable_file(readable_file&& other) noexcept;
+    readable_file& operator=(readable_file&& other) noexcept;
+    readable_file(const readable_file&) = delete;
+    readable_file& operator=(const readable_file&) = delete;
+    ~readable_file();
+
+    // The size in bytes when the file was opened.
+    std::uint64_t size() const noexcept { return size_; }
+
+    // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
+    // end of the file. Sets `error` and returns 0 when the read fails.
+    std::size_t read(char* buffer, std::size_t capacity, std::error_code& error) const;
+
+    // Every byte from here to the end, at most `max_bytes`: a file that holds
+    // more (it grew since it was opened) sets file_refusal::too_large.
+    std::optional<std::string> read_all(std::size_t max_bytes, std::error_code& error) const;
+
+private:
+    friend class directory;
+    readable_file(std::intptr_t handle, std::uint64_t size) noexcept
+        : handle_(handle), size_(size) {}
+
+    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
+    std::intptr_t handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+class directory {
+public:
+    // Opens the existing folder at `path`, an absolute path whose links are
+    // followed (the caller chose it). No result, with `error` clear, when
+    // nothing is there; with `error` set when it cannot be opened or is no
+    // folder.
+    static std::optional<directory> open(const std::filesystem::path& path, std::error_code& error);
+
+    directory(directory&& other) noexcept;
+    directory& operator=(directory&& other) noexcept;
+    directory(const directory&) = delete;
+    directory& operator=(const directory&) = delete;
+    ~directory();
+
+    // The folder's path, for messages; it is never used to reach an entry on
+    // POSIX.
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+    // The path of the entry `name`, for messages.
+    std::filesystem::path path_of(std::string_view name) const;
+
+    // What `name` is, not following a link. Sets `error` only when the system
+    // cannot tell (not for a missing entry).
+    entry_kind kind_of(std::string_view name, std::error_code& error) const;
+
+    // The names of the entries, "." and ".." left out, in byte order of their
+    // UTF-8 form. Entries appearing or going meanwhile may or may not be
+    // listed; nothing is listed twice.
+    std::vector<std::string> entry_names(std::error_code& error) const;
+
+    // Opens the folder `name`. No result with `error` clear when nothing is
+    // there; file_refusal::link for a link; the system's error otherwise.
+    std::optional<directory> open_folder(std::string_view name, std::error_code& error) const;
+
+    // Like open_folder, but first creates the folder (0700) when nothing is
+    // there, and then flushes this folder, so that the new entry is on storage
+    // when it returns.
+    std::optional<directory> make_folder(std::string_view name, std::error_code& error) const;
+
+    // Opens the regular file `name` for reading, without waiting (a FIFO
+    // cannot hold the caller) and judged on the open handle: a link is
+    // file_refusal::link, anything but a regular file
+    // file_refusal::not_regular_file, a file above `max_bytes`
+    // file_refusal::too_large. No result with `error` clear when nothing is
+    // there.
+    std::optional<readable_file> open_file(std::string_view name, std::uint64_t max_bytes,
+                                           std::error_code& error) const;
+
+    // Creates the file `name` (0600), which must not exist (anything there,
+    // a link included, is the system's "file exists"), with exactly
+    // `content`; with flush::yes the content is on storage when it returns.
+    // A file that could not be written in full is removed again.
+    std::error_code create_new_file(std::string_view name, std::string_view content,
+                                    flush flushed) const;
+
+    // Renames `from` to `to`, both in this folder, replacing a file (or link)
+    // at `to` in one step; a folder at `to` is not replaced. With flush::yes
+    // this folder is flushed afterwards, so that the new name is on storage.
+    std::error_code rename(std::string_view from, std::string_view to, flush flushed) const;
+
+    // Moves `from` in this folder to `to` in the folder `target` (on the same
+    // volume), replacing nothing: an entry at `to` is the system's "file
+    // exists".
+    std::error_code move_to(std::string_view from, const directory& target,
+                            std::string_view to) const;
+
+    // Removes the entry `name` when it is not a folder (a link goes, never
+    // what it points to). Nothing there is the system's "no such file".
+    std::error_code remove_file(std::string_view name) const;
+
+    // Removes the folder `name` when it is empty.
+    std::error_code remove_empty_folder(std::string_view name) const;
+
+    // Takes the exclusive lock on the file `name` (created 0600 when missing,
+    // never through a link, refused when it is no regular file), waiting for
+    // it for at most `wait`. A lock still held by another after that is
+    // std::errc::resource_unavailable_try_again.
+    std::optional<file_lock> lock(std::string_view name, std::chrono::milliseconds wait,
+                                  std::error_code& error) const;
+
+private:
+    directory(std::intptr_t handle, std::filesystem::path path) noexcept
+        : handle_(handle), path_(std::move(path)) {}
+    void close() noexcept;
+
+    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
+    std::intptr_t handle_ = -1;
+    std::filesystem::path path_;
+};
+
+}  // namespace platform
