@@ -48,14 +48,4 @@ captured_output run_captured(const process_spec& spec, std::error_code& error) {
     return result;
 }
 
-exit_code run_inheriting(const process_spec& spec, std::error_code& error) {
-    using namespace process_steps;
-    error.clear();
-    const owned_child child = start(spec, standard_streams::inherited, error);
-    if (!child) {
-        return -1;
-    }
-    return wait_for_exit(*child, error);
-}
-
 }  // namespace platform

@@ -58,13 +58,9 @@ struct captured_output {
 captured_output run_captured(const process_spec& spec, std::error_code& error);
 
 // Runs the child with this process's standard input, output and error, and
-// waits without a time limit for its exit code. When the child cannot be
-// started or waited for, sets `error` and returns -1.
-exit_code run_inheriting(const process_spec& spec, std::error_code& error);
-
-// Runs the child like run_inheriting, for a process that stands in for it (a
-// relay, a start-up forward that cannot replace this process): what happens
-// to one happens to the other.
+// waits without a time limit for its exit code, for a process that stands in
+// for it (a relay, a start-up forward that cannot replace this process): what
+// happens to one happens to the other.
 //  - SIGINT, SIGTERM, SIGHUP and SIGQUIT that reach this process while it
 //    waits are passed on to the child (one this process ignores stays
 //    ignored, by both); Windows console events reach every process of the

@@ -189,17 +189,17 @@ TEST(run_captured, never_leaks_one_childs_pipes_into_another) {
     }
 }
 
-TEST(run_inheriting, returns_the_childs_exit_code) {
+TEST(run_standing_in, returns_the_childs_exit_code) {
     std::error_code error;
-    EXPECT_EQ(platform::run_inheriting(child({"exit", "7"}), error), 7);
+    EXPECT_EQ(platform::run_standing_in(child({"exit", "7"}), error), 7);
     EXPECT_FALSE(error) << error.message();
 }
 
-TEST(run_inheriting, reports_a_program_that_cannot_start) {
+TEST(run_standing_in, reports_a_program_that_cannot_start) {
     platform::process_spec spec{
         .program = "/no/such/program", .arguments = {}, .environment = {}, .working_directory = {}};
     std::error_code error;
-    EXPECT_EQ(platform::run_inheriting(spec, error), -1);
+    EXPECT_EQ(platform::run_standing_in(spec, error), -1);
     EXPECT_TRUE(error);
 }
 
