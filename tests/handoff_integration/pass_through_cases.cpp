@@ -38,7 +38,7 @@ const suite_case handoff_none_when_manifest_missing_passes_through([] {
 
     const cli_output out =
         cli_command(home.path()).arg("list").run_or_fail("failed to run murl list");
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     const std::string& err = out.stderr_text;
 
     if (contains(err, "trampoline")) {
@@ -57,7 +57,7 @@ const suite_case handoff_none_when_manifest_malformed_passes_through([] {
 
     const cli_output out =
         cli_command(home.path()).arg("list").run_or_fail("failed to run murl list");
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     const std::string& err = out.stderr_text;
 
     if (contains(err, "trampoline")) {
@@ -74,7 +74,7 @@ const suite_case handoff_none_when_trel_quarn_missing([] {
 
     const cli_output out =
         cli_command(home.path()).arg("list").run_or_fail("failed to run murl list");
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     const std::string& err = out.stderr_text;
 
     if (contains(err, "HANDOFF:")) {
@@ -90,7 +90,7 @@ const suite_case handoff_none_when_installpath_has_no_binary([] {
 
     const cli_output out =
         cli_command(home.path()).arg("list").run_or_fail("failed to run murl list");
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     const std::string& err = out.stderr_text;
 
     if (contains(err, "HANDOFF:")) {
@@ -114,7 +114,7 @@ const suite_case handoff_none_when_installpath_points_to_same_binary([] {
 
     const cli_output out =
         cli_command(home.path()).arg("list").run_or_fail("failed to run murl list");
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     const std::string& err = out.stderr_text;
 
     // Other handoff text is allowed here; only an actual forward is wrong.

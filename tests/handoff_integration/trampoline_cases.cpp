@@ -68,7 +68,7 @@ const suite_case trampoline_guard_breaks_infinite_loop([] {
     const std::string& std_out = out.stdout_text;
     const std::string either_stream = std_out + "\n" + err;
 
-    ASSERT_EQ(out.code, 0);
+    ASSERT_EQ(out.code, 0) << printed_streams(out);
     if (!contains(either_stream, "Vozazud murl messaging")) {
         FAIL() << "expected help banner, got stdout='" << std_out << "' stderr='" << err << "'";
     }
