@@ -1,5 +1,5 @@
 # Fails when a layer of the tree includes a header of a layer above it. From
-# the bottom up the layers are platform/, handoff/ and murl/; each one may
+# the bottom up the layers are platform/, handoff/, store/ and murl/; each one may
 # include its own headers and those of the layers below.
 #
 #   cmake -DSOURCE_DIR=<the tree> -P cmake/check-layering.cmake
@@ -7,7 +7,7 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
     message(FATAL_ERROR "SOURCE_DIR must name the source tree")
 endif()
 
-set(layers platform handoff murl)
+set(layers platform handoff store murl)
 list(LENGTH layers layer_count)
 math(EXPR last "${layer_count} - 2")
 set(violations "")
@@ -33,7 +33,7 @@ foreach(index RANGE ${last})
 endforeach()
 
 if(violations)
-    message(FATAL_ERROR "A lower layer includes a higher one (platform/ < handoff/ < murl/):\n"
+    message(FATAL_ERROR "A lower layer includes a higher one (platform/ < handoff/ < store/ < murl/):\n"
                         "${violations}")
 endif()
-message(STATUS "Layering: platform/ < handoff/ < murl/, no upward include")
+message(STATUS "Layering: platform/ < handoff/ < store/ < murl/, no upward include")

@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <string>
 
-#include "murl/agent_id.h"
-#include "murl/inbox.h"
 #include "platform/utf8_path.h"
 #include "property.h"
+#include "store/agent_id.h"
+#include "store/inbox.h"
 
 namespace {
 
@@ -84,12 +84,12 @@ void check_stays_in_directory(std::string_view name, std::string_view what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view name = fuzz::input(data, size).rest();
-    if (murl::is_valid_agent_id(name)) {
+    if (store::is_valid_agent_id(name)) {
         check_stays_in_directory(name, "agent id");
         fuzz::require(name.front() != '-', "an agent id never passes for an option",
                       [&] { return fuzz::printable(name); });
     }
-    if (murl::is_valid_message_name(name)) {
+    if (store::is_valid_message_name(name)) {
         check_stays_in_directory(name, "message name");
     }
     return 0;

@@ -7,9 +7,12 @@
 //    members, a pid in range and, if there is one, a whole "process_start"
 //    from 0 to 2^64-1; the descriptor then holds what they hold;
 //  - a descriptor read back from what to_info_json writes is the same
-//    descriptor, and what it writes is one line;
+//    descriptor, but for texts longer than their caps (max_session_id_bytes
+//    for the session id, max_info_member_bytes for the others): each of those
+//    is read back as its longest beginning that fits the cap and ends between
+//    two characters; what it writes is one line;
 //  - to_info_json writes any descriptor, whatever bytes its texts hold, as a
-//    line that parse_info_json reads.
+//    line that parse_info_json reads, of at most max_info_bytes.
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -17,14 +20,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "murl/registration_store.h"
 #include "property.h"
+#include "store/registration_store.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
+std::optional<store::listener_info> info_by_lookup(std::string_view text) {
     if (!json::accept(text)) {
         return std::nullopt;
     }
@@ -43,7 +46,7 @@ std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
             }
             process_start = start.get<std::uint64_t>();
         }
-        return murl::listener_info{
+        return store::listener_info{
             .murl_id = doc.at("murl_id").get<std::string>(),
             .started = doc.at("started").get<std::string>(),
             .mode = doc.at("mode").get<std::string>(),
@@ -57,9 +60,35 @@ std::optional<murl::listener_info> info_by_lookup(std::string_view text) {
     }
 }
 
-bool same(const murl::listener_info& a, const murl::listener_info& b) {
+bool same(const store::listener_info& a, const store::listener_info& b) {
     return a.murl_id == b.murl_id && a.started == b.started && a.mode == b.mode && a.pid == b.pid &&
            a.session_id == b.session_id && a.state == b.state && a.process_start == b.process_start;
+}
+
+// Whether `read` is what a descriptor keeps of the UTF-8 text `written` when
+// it holds at most `cap` bytes of it: all of it when it fits; otherwise a
+// beginning of it that fits, ends between two characters, and is shorter than
+// the cap by less than one character (at most 4 bytes).
+bool kept_of(const std::string& read, const std::string& written, std::size_t cap) {
+    if (written.size() <= cap) {
+        return read == written;
+    }
+    const auto is_continuation = [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    };
+    return read.size() <= cap && read.size() + 4 > cap && written.starts_with(read) &&
+           !is_continuation(written[read.size()]);
+}
+
+// Whether `read` is `written` with each text kept within its cap.
+bool same_within_caps(const store::listener_info& read, const store::listener_info& written) {
+    const std::size_t member = store::max_info_member_bytes;
+    return kept_of(read.murl_id, written.murl_id, member) &&
+           kept_of(read.started, written.started, member) &&
+           kept_of(read.mode, written.mode, member) &&
+           kept_of(read.session_id, written.session_id, store::max_session_id_bytes) &&
+           kept_of(read.state, written.state, member) && read.pid == written.pid &&
+           read.process_start == written.process_start;
 }
 
 bool is_utf8(const std::string& text) {
@@ -72,11 +101,14 @@ bool is_utf8(const std::string& text) {
 }
 
 // Reads back what to_info_json writes for `info`.
-std::optional<murl::listener_info> written_and_read(const murl::listener_info& info) {
-    const std::string line = murl::to_info_json(info);
+std::optional<store::listener_info> written_and_read(const store::listener_info& info) {
+    const std::string line = store::to_info_json(info);
     fuzz::require(line.find_first_of("\r\n") == std::string::npos,
                   "a descriptor is written as one line", [&] { return fuzz::printable(line); });
-    return murl::parse_info_json(line);
+    fuzz::require(line.size() <= store::max_info_bytes,
+                  "a descriptor is written within the size that is read",
+                  [&] { return std::to_string(line.size()) + " bytes"; });
+    return store::parse_info_json(line);
 }
 
 }  // namespace
@@ -84,7 +116,7 @@ std::optional<murl::listener_info> written_and_read(const murl::listener_info& i
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::input in(data, size);
     const std::string_view text = in.rest();
-    const auto info = murl::parse_info_json(text);
+    const auto info = store::parse_info_json(text);
     const auto expected = info_by_lookup(text);
     fuzz::require(info.has_value() == expected.has_value(),
                   "a descriptor is read exactly when a full lookup finds every member",
@@ -93,14 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(same(*info, *expected), "a descriptor holds what its members hold",
                       [&] { return fuzz::printable(text); });
         const auto again = written_and_read(*info);
-        fuzz::require(again && same(*again, *info),
-                      "a descriptor read back from what is written is the same",
+        fuzz::require(again && same_within_caps(*again, *info),
+                      "a descriptor read back from what is written is the same, within the caps",
                       [&] { return fuzz::printable(text); });
     }
 
     // The same bytes as the values of a descriptor: the pid, a start time
     // when the next byte is odd, then texts between NUL bytes.
-    murl::listener_info made;
+    store::listener_info made;
     fuzz::input values(data, size);
     for (int i = 0; i < 4; ++i) {
         made.pid = made.pid << 8 | values.byte();
@@ -123,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(read.has_value(), "every descriptor is written so that it can be read");
     if (is_utf8(made.murl_id) && is_utf8(made.started) && is_utf8(made.mode) &&
         is_utf8(made.session_id) && is_utf8(made.state)) {
-        fuzz::require(same(*read, made), "a descriptor of UTF-8 texts reads back the same");
+        fuzz::require(same_within_caps(*read, made),
+                      "a descriptor of UTF-8 texts reads back the same, within the caps");
     }
     return 0;
 }

@@ -31,12 +31,8 @@ std::optional<std::filesystem::path> find_pending_install(
         if (!install_dir.is_absolute()) {
             return std::nullopt;
         }
-        std::filesystem::path candidate = install_dir / platform::path_from_utf8(cli_file_name);
-        // Nor any other text that the conversion to the native form cut short.
-        if (candidate.native().find(std::filesystem::path::value_type{}) !=
-            std::filesystem::path::string_type::npos) {
-            return std::nullopt;
-        }
+        const std::filesystem::path candidate =
+            install_dir / platform::path_from_utf8(cli_file_name);
         std::error_code error;
         if (!std::filesystem::is_regular_file(candidate, error)) {
             return std::nullopt;

@@ -20,8 +20,8 @@ constexpr const char* footer = R"(Exit codes:
   0   done; poll also when it printed messages and named on standard error
       others that it could not deliver (not a regular file, unreadable)
   1   failed, a refused duplicate listener included ("DUPLICATE:<id>"),
-      ack named something that is no message in the inbox (the other names
-      are still removed), list showed a registration as "state=broken" (the
+      ack named something that is no message in the inbox or that it could
+      not remove (each is named; the other names are still removed), list showed a registration as "state=broken" (the
       others are still listed), or standard output could not be written
       ("murl: writing standard output: <why>"; a message sent or printed
       stays in its inbox all the same)
@@ -38,7 +38,9 @@ refused on every platform, so that a store can move between them.
 Messages live in <data root>/murlery/<id>/inbox, one regular file each, under
 a name as murl gives them: letters, digits, '.', '_' and '-', ending in
 ".msg", at most 64 MiB. Anything else there is left alone. A message is on
-storage before send prints its name.
+storage before send prints its name. No link below the data root is ever
+followed, and what murl makes there is the user's alone (folders 0700, files
+0600).
 
 Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
 characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.
@@ -47,9 +49,10 @@ Environment:
   HOME                      the home holding the host's .claude
                             (on Windows USERPROFILE first, then HOME)
   TREL_HOME                 murl's data root (default <home>/.trel); an
-                            absolute path, a relative one is refused (exit 1).
-                            murl creates the data root, never a directory
-                            above it: a missing home is an error (exit 1)
+                            absolute path without '.' or '..' components,
+                            anything else is refused (exit 1). murl creates
+                            the data root, never a directory above it: a
+                            missing home is an error (exit 1)
   TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
                             at start-up (set on the murl such a handover runs)
   MURL_HANDOFF_CHILD=1      started by a listener handing its id over: hands
@@ -86,57 +89,75 @@ this poll then ends with its exit code, or 128+n when a signal n ended it,
 passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
 killed outright.)";
 
-struct parsed_command_line {
-    CLI::App* list_command = nullptr;
-    CLI::App* whoami_command = nullptr;
-    CLI::App* send_command = nullptr;
-    CLI::App* ack_command = nullptr;
-    CLI::App* poll_command = nullptr;
+// What the options of the commands are read into.
+struct option_values {
     send_options send;
     ack_options ack;
     poll_options poll;
 };
 
-void define_commands(CLI::App& app, parsed_command_line& parsed) {
+// One row per command: adding a command is adding a row.
+struct command {
+    const char* name;
+    const char* help;
+    const char* footer;  // the end of the command's --help, or nothing
+    void (*define_options)(CLI::App& command, option_values& values);
+    int (*run)(const invocation& context, const option_values& values);
+};
+
+const command commands[] = {
+    {"list", "List the registered agent ids and their listeners", nullptr,
+     [](CLI::App&, option_values&) {},
+     [](const invocation& context, const option_values&) { return run_list(context); }},
+    {"whoami", "Print the agent id the host has in use", nullptr, [](CLI::App&, option_values&) {},
+     [](const invocation& context, const option_values&) { return run_whoami(context); }},
+    {"send", "Put a message into an agent's inbox and print the message's name", send_footer,
+     [](CLI::App& send, option_values& values) {
+         // Options only before the id: from the id on, every word is the message's.
+         send.positionals_at_end();
+         send.add_option("id", values.send.id, "The receiving agent id")->required();
+         send.add_option("text", values.send.words,
+                         "The message text, its words joined by blanks (default: standard input)");
+     },
+     [](const invocation& context, const option_values& values) {
+         return run_send(context, values.send);
+     }},
+    {"ack", "Remove messages from an agent's inbox once they are handled", nullptr,
+     [](CLI::App& ack, option_values& values) {
+         ack.add_option("id", values.ack.id, "The agent id")->required();
+         ack.add_option("message", values.ack.messages, "Message names, as poll prints them")
+             ->required();
+     },
+     [](const invocation& context, const option_values& values) {
+         return run_ack(context, values.ack);
+     }},
+    {"poll", "Listen for an agent id for one pulse", poll_footer,
+     [](CLI::App& poll, option_values& values) {
+         poll.add_option("id", values.poll.id, "The agent id to listen for")->required();
+         poll.add_option("mode", values.poll.mode, "The listening mode: listen")->required();
+         poll.add_flag("--psyche", values.poll.psyche,
+                       "When the pulse passes, print PULSE_TRIGGER and exit 0");
+         poll.add_option("--pulse-interval", values.poll.pulse_seconds,
+                         "Seconds to wait for a message (1 to 3600)")
+             ->default_val(default_pulse_seconds);
+         poll.add_flag("--setup", values.poll.setup,
+                       "Start afresh: move the messages already in the inbox to archive/");
+     },
+     [](const invocation& context, const option_values& values) {
+         return run_poll(context, values.poll);
+     }},
+};
+
+void define_commands(CLI::App& app, option_values& values) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "murl " MURL_VERSION);
-
-    parsed.list_command =
-        app.add_subcommand("list", "List the registered agent ids and their listeners");
-
-    parsed.whoami_command = app.add_subcommand("whoami", "Print the agent id the host has in use");
-
-    parsed.send_command = app.add_subcommand(
-        "send", "Put a message into an agent's inbox and print the message's name");
-    parsed.send_command->footer(send_footer);
-    // Options only before the id: from the id on, every word is the message's.
-    parsed.send_command->positionals_at_end();
-    parsed.send_command->add_option("id", parsed.send.id, "The receiving agent id")->required();
-    parsed.send_command->add_option(
-        "text", parsed.send.words,
-        "The message text, its words joined by blanks (default: standard input)");
-
-    parsed.ack_command =
-        app.add_subcommand("ack", "Remove messages from an agent's inbox once they are handled");
-    parsed.ack_command->add_option("id", parsed.ack.id, "The agent id")->required();
-    parsed.ack_command
-        ->add_option("message", parsed.ack.messages, "Message names, as poll prints them")
-        ->required();
-
-    auto& poll = parsed.poll;
-    parsed.poll_command = app.add_subcommand("poll", "Listen for an agent id for one pulse");
-    parsed.poll_command->footer(poll_footer);
-    parsed.poll_command->add_option("id", poll.id, "The agent id to listen for")->required();
-    parsed.poll_command->add_option("mode", poll.mode, "The listening mode: listen")->required();
-    parsed.poll_command->add_flag("--psyche", poll.psyche,
-                                  "When the pulse passes, print PULSE_TRIGGER and exit 0");
-    parsed.poll_command
-        ->add_option("--pulse-interval", poll.pulse_seconds,
-                     "Seconds to wait for a message (1 to 3600)")
-        ->default_val(default_pulse_seconds);
-    parsed.poll_command->add_flag(
-        "--setup", poll.setup, "Start afresh: move the messages already in the inbox to archive/");
-
+    for (const command& row : commands) {
+        CLI::App* added = app.add_subcommand(row.name, row.help);
+        if (row.footer != nullptr) {
+            added->footer(row.footer);
+        }
+        row.define_options(*added, values);
+    }
     // Last, so that the subcommands do not take it over.
     app.footer(footer);
 }
@@ -157,31 +178,24 @@ std::string explain(const CLI::App& app, const CLI::ParseError& error) {
     if (!app.get_subcommands().empty()) {
         return error.what();
     }
-    std::string commands;
-    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-        commands += (commands.empty() ? "" : ", ") + command->get_name();
+    std::string names;
+    for (const command& row : commands) {
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
     }
     const auto words = app.remaining();
     if (words.empty()) {
-        return "a command is required; the commands are " + commands;
+        return "a command is required; the commands are " + names;
     }
-    return "'" + words.front() + "' is not a command; the commands are " + commands;
+    return "'" + words.front() + "' is not a command; the commands are " + names;
 }
 
-int dispatch(const parsed_command_line& parsed, const invocation& context) {
-    if (*parsed.list_command) {
-        return run_list(context);
+int dispatch(const CLI::App& app, const option_values& values, const invocation& context) {
+    for (const command& row : commands) {
+        if (app.got_subcommand(row.name)) {
+            return row.run(context, values);
+        }
     }
-    if (*parsed.whoami_command) {
-        return run_whoami(context);
-    }
-    if (*parsed.send_command) {
-        return run_send(context, parsed.send);
-    }
-    if (*parsed.ack_command) {
-        return run_ack(context, parsed.ack);
-    }
-    return run_poll(context, parsed.poll);
+    throw failure("command line", "no command");  // require_subcommand(1) rules this out
 }
 
 // Runs `step` and returns its exit code; what it throws is reported on
@@ -192,6 +206,8 @@ int reporting_failures(const Step& step) {
         return step();
     } catch (const failure& error) {
         return report(error, std::cerr);
+    } catch (const store::error& error) {
+        return report(failure(error), std::cerr);
     } catch (const std::exception& error) {
         return report(failure("internal error", error.what()), std::cerr);
     }
@@ -225,8 +241,8 @@ invocation start_up(const std::vector<std::string>& arguments) {
 
 int run_command_line(invocation& context) {
     CLI::App app("Vozazud murl messaging", "murl");
-    parsed_command_line parsed;
-    define_commands(app, parsed);
+    option_values values;
+    define_commands(app, values);
     std::vector<const char*> argv;
     argv.reserve(context.arguments.size() + 1);
     for (const std::string& argument : context.arguments) {
@@ -244,15 +260,15 @@ int run_command_line(invocation& context) {
     } catch (const CLI::CallForVersion& request) {
         return app.exit(request);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "murl: command line: " << printable(explain(app, error))
-                  << "\nRun 'murl --help' for the commands and their options.\n";
-        return exit_status::usage;
+        const int code = report(make_usage_failure("command line", explain(app, error)), std::cerr);
+        std::cerr << "Run 'murl --help' for the commands and their options.\n";
+        return code;
     }
-    drop_text_separator(parsed.send);
-    if (*parsed.poll_command && !may_forward(context.switches)) {
+    drop_text_separator(values.send);
+    if (app.got_subcommand("poll") && !may_forward(context.switches)) {
         context.newer_murl = find_newer_murl(context.homes, context.switches);
     }
-    return dispatch(parsed, context);
+    return dispatch(app, values, context);
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 #include <set>
 #include <thread>
 
-#include "murl/agent_id.h"
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
-#include "murl/inbox.h"
-#include "murl/registration_store.h"
+#include "murl/usage.h"
+#include "platform/environment.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -34,16 +33,16 @@ void validate(const poll_options& options) {
 // Holds the registration for as long as the listener runs.
 class registration_hold {
 public:
-    registration_hold(const registration_store& store, std::string id)
-        : store_(store), id_(std::move(id)) {}
+    explicit registration_hold(const store::registration& registration)
+        : registration_(registration) {}
     registration_hold(const registration_hold&) = delete;
     registration_hold& operator=(const registration_hold&) = delete;
 
     ~registration_hold() {
         try {
-            store_.release(id_);
-        } catch (const failure& error) {
-            report(error, std::cerr);
+            registration_.release();
+        } catch (const store::error& error) {
+            report(failure(error, "poll " + registration_.id()), std::cerr);
         } catch (...) {
             // Nothing more can be said on the way out; the next listener
             // treats the leftover registration as stale.
@@ -51,12 +50,11 @@ public:
     }
 
 private:
-    const registration_store& store_;
-    std::string id_;
+    const store::registration& registration_;
 };
 
-void print(const std::vector<message>& messages) {
-    for (const message& m : messages) {
+void print(const std::vector<store::message>& messages) {
+    for (const store::message& m : messages) {
         std::cout << "MESSAGE:" << m.name << " bytes=" << m.text.size() << '\n' << m.text << '\n';
     }
     std::cout.flush();
@@ -65,16 +63,16 @@ void print(const std::vector<message>& messages) {
 // Waits up to `pulse` for messages; returns them as soon as there are any,
 // or nothing once the pulse has passed. Each entry that cannot be delivered
 // is named on standard error, once, and does not keep the others back.
-std::vector<message> wait_for_messages(const std::string& id, const inbox& box,
-                                       std::chrono::seconds pulse) {
+std::vector<store::message> wait_for_messages(const std::string& id, const store::inbox& box,
+                                              std::chrono::seconds pulse) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
     std::set<std::string> named;
     for (;;) {
         auto found = box.read_all();
-        for (const undeliverable_entry& entry : found.undeliverable) {
+        for (const store::refused_entry& entry : found.undeliverable) {
             if (named.insert(entry.name).second) {
                 report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
-                               entry.why),
+                               platform::read_refusal_reason(entry.why, entry.limit.value_or(0))),
                        std::cerr);
             }
         }
@@ -87,6 +85,40 @@ std::vector<message> wait_for_messages(const std::string& id, const inbox& box,
         }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(inbox_check_interval, deadline - now));
+    }
+}
+
+// Names an entry that was in the way of the registration's files.
+void say_replaced(const std::string& id, const store::replaced_entry& replaced) {
+    const std::string what = "poll " + id + ": " + platform::utf8_from_path(replaced.entry);
+    const std::string kind = replaced.kind == platform::entry_kind::link        ? "a link"
+                             : replaced.kind == platform::entry_kind::directory ? "a folder"
+                                                                                : "no regular file";
+    report(failure(what, "was " + kind + "; " +
+                             (replaced.moved_to
+                                  ? "moved aside to " + platform::utf8_from_path(*replaced.moved_to)
+                                  : std::string("replaced"))),
+           std::cerr);
+}
+
+// --setup: moves the messages already in the inbox to the archive, as many as
+// can be moved; each that cannot stays and is named, and listening goes on.
+void archive_earlier_messages(const store::registration& registration, const store::inbox& box) {
+    const std::string command = "poll " + registration.id();
+    try {
+        const auto held = registration.lock();
+        const auto archived = box.archive_all(registration.make_archive());
+        for (const store::refused_entry& entry : archived.left) {
+            report(failure(command + ": message '" + entry.name + "' not archived",
+                           entry.why.message()),
+                   std::cerr);
+        }
+        if (archived.folder) {
+            std::cerr << command << ": earlier messages moved to "
+                      << printable(platform::utf8_from_path(*archived.folder)) << '\n';
+        }
+    } catch (const store::error& error) {
+        report(failure(error, command + ": earlier messages not archived"), std::cerr);
     }
 }
 
@@ -109,23 +141,27 @@ int run_poll(const invocation& context, const poll_options& options) {
         return defer_to_wrapper(options.id, *context.newer_murl);
     }
 
-    const registration_store store(context.homes.require_data_root());
-    const auto claim =
-        store.claim(options.id, listener_info_for(options.id), context.switches.handoff_child);
+    const auto root = context.homes.open_store(store::data_root::create::yes);
+    const store::registration registration = root->make_registration(options.id);
+    const store::inbox box = registration.make_inbox();
+    const auto claim = registration.claim(
+        store::listener_info_for(options.id,
+                                 platform::environment_value("MURL_SESSION_ID").value_or("")),
+        context.switches.handoff_child);
+    for (const store::replaced_entry& replaced : claim.replaced) {
+        say_replaced(options.id, replaced);
+    }
     if (claim.running_listener) {
-        std::cerr << "murl: DUPLICATE:" << options.id << ": a listener for " << options.id
-                  << " is already running (pid " << *claim.running_listener << ")\n";
+        report(failure("DUPLICATE:" + options.id,
+                       "a listener for " + options.id + " is already running (pid " +
+                           std::to_string(*claim.running_listener) + ")"),
+               std::cerr);
         return exit_status::failure;
     }
-    const registration_hold hold(store, options.id);
-    const inbox box(store.registration_dir(options.id));
+    const registration_hold hold(registration);
 
     if (options.setup) {
-        const auto held = store.lock(options.id);
-        if (const auto folder = box.archive_all()) {
-            std::cerr << "poll " << options.id << ": earlier messages moved to "
-                      << printable(platform::utf8_from_path(*folder)) << '\n';
-        }
+        archive_earlier_messages(registration, box);
     }
     if (context.newer_murl) {
         if (const auto code = relay_or_defer(context, options, *context.newer_murl)) {

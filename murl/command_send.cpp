@@ -1,11 +1,9 @@
 #include <iostream>
 
-#include "murl/agent_id.h"
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/inbox.h"
-#include "murl/registration_store.h"
+#include "murl/usage.h"
 #include "platform/standard_streams.h"
 
 namespace murl {
@@ -35,8 +33,9 @@ std::string message_text(const send_options& options) {
 int run_send(const invocation& context, const send_options& options) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
-    const registration_store store(context.homes.require_data_root());
-    std::cout << inbox(store.registration_dir(options.id)).deposit(text) << '\n';
+    const auto root = context.homes.open_store(store::data_root::create::yes);
+    const store::inbox box = root->make_registration(options.id).make_inbox();
+    std::cout << box.deposit(text) << '\n';
     return exit_status::ok;
 }
 

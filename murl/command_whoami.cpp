@@ -2,14 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "murl/agent_id.h"
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/file_io.h"
+#include "platform/file_read.h"
 #include "platform/utf8_path.h"
+#include "store/agent_id.h"
 
 namespace murl {
+namespace {
+
+// The host writes a few ids there; anything much larger is not its file.
+constexpr std::size_t max_live_agent_ids_bytes = 1024 * 1024;
+
+}  // namespace
 
 int run_whoami(const invocation& context) {
     const auto path = context.homes.live_agent_ids();
@@ -17,7 +23,12 @@ int run_whoami(const invocation& context) {
         throw failure("whoami", "no home directory is set (HOME, or USERPROFILE on Windows)");
     }
     const auto where = platform::utf8_from_path(*path);
-    const auto text = read_file_if_present(*path);
+    std::error_code error;
+    const auto text = platform::read_regular_file(*path, max_live_agent_ids_bytes, error);
+    if (error) {
+        throw failure("whoami: reading " + where,
+                      platform::read_refusal_reason(error, max_live_agent_ids_bytes));
+    }
     if (!text) {
         throw failure("whoami", "no agent id in use: " + where + " does not exist");
     }
@@ -31,7 +42,7 @@ int run_whoami(const invocation& context) {
         throw failure("whoami", "no agent id in use: " + where + " has no last_used id");
     }
     const auto& id = last_used->get_ref<const std::string&>();
-    if (!is_valid_agent_id(id)) {
+    if (!store::is_valid_agent_id(id)) {
         // Not a usage error: the command line was fine, the host's file is not.
         throw failure("whoami", where + " names an invalid agent id '" + id + "'");
     }

@@ -1,5 +1,7 @@
 #include "murl/failure.h"
 
+#include "platform/utf8_path.h"
+
 namespace murl {
 namespace {
 
@@ -49,6 +51,11 @@ std::size_t printable_sequence_length(std::string_view text) {
 }
 
 }  // namespace
+
+failure::failure(const store::error& error, const std::string& context)
+    : failure((context.empty() ? "" : context + ": ") + error.action() + " " +
+                  platform::utf8_from_path(error.entry()),
+              error.reason()) {}
 
 int report(const failure& error, std::ostream& err) {
     err << "murl: " << printable(error.what()) << '\n' << std::flush;

@@ -4,7 +4,9 @@
 //   throw murl::make_usage_failure("invalid agent id '" + id + "'", "expected ...");
 //
 // Commands throw; the entry point catches, prints `murl: <what>: <why>` on
-// standard error and exits with the code (murl::report).
+// standard error and exits with the code (murl::report). Errors of the store
+// (store::error) become failures here, so that every diagnostic murl writes
+// has that one form.
 #pragma once
 
 #include <ostream>
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "murl/exit_status.h"
+#include "store/error.h"
 
 namespace murl {
 
@@ -26,6 +29,10 @@ public:
     // Exit code 1 with the operating system's own message as the reason.
     failure(const std::string& what_failed, const std::error_code& error)
         : failure(what_failed, error.message()) {}
+
+    // What the store reports, in words: "<context>: <action> <entry>" failed
+    // for the store's reason; without `context`, "<action> <entry>".
+    explicit failure(const store::error& error, const std::string& context = {});
 
     int code() const noexcept { return code_; }
 

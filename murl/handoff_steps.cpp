@@ -43,13 +43,10 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
         // Said once per run, although a listener looks again after its pulse.
         static bool said = false;
         if (!std::exchange(said, true)) {
-            const std::string why =
-                error == platform::file_refusal::too_large
-                    ? "larger than " + std::to_string(max_manifest_bytes) + " bytes"
-                    : error.message();
-            std::cerr << "murl: plugin manifest " << printable(platform::utf8_from_path(*manifest))
-                      << ": " << printable(why) << "; no handoff\n"
-                      << std::flush;
+            report(
+                failure("plugin manifest " + platform::utf8_from_path(*manifest),
+                        platform::read_refusal_reason(error, max_manifest_bytes) + "; no handoff"),
+                std::cerr);
         }
         return std::nullopt;
     }
@@ -74,9 +71,9 @@ void forward_at_start_up(const std::filesystem::path& newer,
         .working_directory = {},
     };
     const platform::run_in_place_failure failed = platform::run_in_place(spec);
-    std::cerr << "murl: trampoline " << failed.step << " failed: " << failed.error.message()
-              << "; running this murl instead\n"
-              << std::flush;
+    report(failure("trampoline " + std::string(failed.step) + " failed",
+                   failed.error.message() + "; running this murl instead"),
+           std::cerr);
 }
 
 int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) {
@@ -111,10 +108,9 @@ std::optional<int> relay_to_newer(const poll_options& options, const std::filesy
     std::error_code error;
     const platform::exit_code code = platform::run_standing_in(spec, error);
     if (error) {
-        std::cerr << "murl: handing " << id << " over to "
-                  << printable(platform::utf8_from_path(newer)) << " failed: " << error.message()
-                  << "; listening here instead\n"
-                  << std::flush;
+        report(failure("handing " + id + " over to " + platform::utf8_from_path(newer) + " failed",
+                       error.message() + "; listening here instead"),
+               std::cerr);
         return std::nullopt;
     }
     return code;

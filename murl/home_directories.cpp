@@ -18,6 +18,15 @@ std::filesystem::path directory_above(const std::filesystem::path& dir) {
     return normal.parent_path();
 }
 
+bool has_dot_component(const std::filesystem::path& path) {
+    for (const auto& component : path) {
+        if (component == "." || component == "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool is_existing_directory(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -44,12 +53,18 @@ const std::filesystem::path& home_directories::require_data_root() const {
         throw failure("finding the data root", "neither TREL_HOME nor a home directory is set");
     }
     const std::string where = platform::utf8_from_path(*data_root);
+    const std::string named = data_root_from_trel_home
+                                  ? "TREL_HOME '" + where + "'"
+                                  : "the data root '" + where + "' below the home directory";
     if (!data_root->is_absolute()) {
-        throw failure(data_root_from_trel_home
-                          ? "TREL_HOME '" + where + "'"
-                          : "the data root '" + where + "' below the home directory",
+        throw failure(named,
                       "not an absolute path, which would name another store in every working "
                       "directory; set an absolute one");
+    }
+    if (has_dot_component(*data_root)) {
+        throw failure(named,
+                      "holds a '.' or '..' component, which would make or use folders on the "
+                      "way; set the path without them");
     }
     if (!is_existing_directory(*data_root)) {
         const auto above = directory_above(*data_root);
@@ -61,6 +76,10 @@ const std::filesystem::path& home_directories::require_data_root() const {
         }
     }
     return *data_root;
+}
+
+std::optional<store::data_root> home_directories::open_store(store::data_root::create how) const {
+    return store::data_root::open(require_data_root(), how);
 }
 
 home_directories resolve_home_directories() {

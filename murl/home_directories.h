@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "store/registration_store.h"
+
 namespace murl {
 
 struct home_directories {
@@ -28,11 +30,17 @@ struct home_directories {
     // The data root, for a command that keeps its data there. Throws
     // murl::failure (exit code 1) when the environment names none; when it is
     // not an absolute path (it would name another store in every working
-    // directory); and when neither it nor the directory above it exists:
+    // directory); when it holds a "." or ".." component (a folder named on
+    // the way, "<dir>/ghost/../store", would be made or used outside it); and
+    // when neither it nor the directory above it exists:
     // murl creates its data root, but never a directory above it, so a home
     // that does not exist is not made. Looks at the file system, changes
     // nothing.
     const std::filesystem::path& require_data_root() const;
+
+    // The store at require_data_root(), opened once (store::data_root::open);
+    // no result when it does not exist and `how` is create::no.
+    std::optional<store::data_root> open_store(store::data_root::create how) const;
 };
 
 // Reads the environment. Touches no file.

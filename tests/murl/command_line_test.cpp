@@ -270,6 +270,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "names an invalid agent id 'nul'"}),
     [](const testing::TestParamInfo<refusal_row>& row) { return row.param.rule; });
 
+// A data root spelt with "." or ".." would make or use the folders named on
+// the way ("ghost" here), outside any store: refused before anything is made.
+TEST(murl_data_root, with_a_dot_or_dot_dot_component_is_refused_and_nothing_is_made) {
+    for (const char* spelling : {"ghost/../store", "ghost/./store", "store/.", "store/.."}) {
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"send", "bob", "hi"},
+              std::vector<std::string>{"poll", "bob", "listen", "--pulse-interval", "1"}}) {
+            const sandbox_home home = make_home();
+            cli_command command(home.path());
+            command.env("TREL_HOME", (home.path() / spelling).string());
+            for (const std::string& word : words) {
+                command.arg(word);
+            }
+            const auto out = command.capture();
+            EXPECT_EQ(out.code, 1) << spelling << ": " << out.standard_error;
+            EXPECT_TRUE(contains(out.standard_error, "holds a '.' or '..' component"))
+                << spelling << ": " << out.standard_error;
+            EXPECT_FALSE(std::filesystem::exists(home.path() / "ghost")) << spelling;
+            EXPECT_FALSE(std::filesystem::exists(home.path() / "store")) << spelling;
+        }
+    }
+}
+
 TEST(murl_data_root, is_made_when_the_directory_above_it_exists) {
     const sandbox_home home = make_home();
     const auto out = cli_command(home.path())

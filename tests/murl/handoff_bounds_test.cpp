@@ -278,7 +278,7 @@ TEST(murl_start_up, runs_the_command_despite_a_manifest_that_is_no_usable_file) 
          [](const fs::path& m, const fs::path& newer_dir) {
              write_file(m, std::string(2 << 20, ' ') + manifest_for(newer_dir));
          },
-         "larger than 1048576 bytes", false},
+         "larger than the limit of 1048576 bytes", false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);

@@ -13,7 +13,7 @@
 #include "fixtures/cli_command.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "murl/inbox.h"
+#include "store/registration_store.h"
 #include "test_thread.h"
 
 namespace {
@@ -67,7 +67,10 @@ round_result race_once() {
         std::unique_lock lock(mutex);
         one_ended.wait_for(lock, wait_for_the_loser, [&] { return ended > 0; });
     }
-    murl::inbox(registration_path(home.path(), "racer")).deposit("stop");
+    store::data_root::open(data_root(home.path()), store::data_root::create::yes)
+        ->make_registration("racer")
+        .make_inbox()
+        .deposit("stop");
     for (auto& listener : listeners) {
         listener.join();
     }

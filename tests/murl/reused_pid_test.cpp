@@ -13,8 +13,8 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "murl/registration_store.h"
 #include "platform/process_liveness.h"
+#include "store/registration_store.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_P(registration_naming_this_process, is_a_running_listener_exactly_when_the_
     ASSERT_TRUE(start.has_value()) << "the platform tells the start time of a process";
     const sandbox_home home = make_home();
     const auto registration = seed_listener(home.path(), "bob", self);
-    const murl::listener_info info{
+    const store::listener_info info{
         .murl_id = "bob",
         .started = "2026-04-19T00:00:00Z",
         .mode = "listen",
@@ -50,7 +50,7 @@ TEST_P(registration_naming_this_process, is_a_running_listener_exactly_when_the_
         .state = "listener",
         .process_start = GetParam().recorded(*start),
     };
-    write_file(registration / "info.json", murl::to_info_json(info));
+    write_file(registration / "info.json", store::to_info_json(info));
 
     const auto list = cli_command(home.path()).args({"list"}).capture();
     EXPECT_EQ(list.code, 0) << list.standard_error;

@@ -13,8 +13,8 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "murl/inbox.h"
-#include "murl/registration_store.h"
+#include "store/inbox.h"
+#include "store/registration_store.h"
 #include "unit_fixtures.h"
 
 namespace store_entries {
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         inbox_entry_row{"symbolic_link", "link.msg", plant_symlink, true},
         inbox_entry_row{"unreadable_file", "locked.msg", plant_unreadable_file, true},
         inbox_entry_row{"larger_than_a_message_can_be", "huge.msg",
-                        plant_oversized_file<murl::max_message_bytes>, true}),
+                        plant_oversized_file<store::max_message_bytes>, true}),
     [](const auto& row) { return std::string(row.param.rule); });
 
 TEST_P(list_with_a_broken_registration, shows_it_on_its_own_line_and_lists_the_others) {
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             }},
                     broken_registration_row{"info_json_is_larger_than_a_descriptor_can_be",
                                             [](const fs::path& registration) {
-                                                return plant_oversized_file<murl::max_info_bytes>(
+                                                return plant_oversized_file<store::max_info_bytes>(
                                                     registration / "info.json");
                                             }},
                     broken_registration_row{"info_json_is_unreadable",

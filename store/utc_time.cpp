@@ -1,9 +1,9 @@
-#include "murl/utc_time.h"
+#include "store/utc_time.h"
 
 #include <chrono>
 #include <cstdio>
 
-namespace murl {
+namespace store {
 namespace {
 
 struct utc_fields {
@@ -47,4 +47,4 @@ std::string compact_utc_now() {
     return text;
 }
 
-}  // namespace murl
+}  // namespace store

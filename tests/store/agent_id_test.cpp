@@ -1,11 +1,8 @@
-#include "murl/agent_id.h"
+#include "store/agent_id.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "murl/exit_status.h"
-#include "murl/failure.h"
 
 namespace {
 
@@ -18,11 +15,11 @@ struct agent_id_row {
 class agent_id_rules : public testing::TestWithParam<agent_id_row> {};
 
 TEST_P(agent_id_rules, decides_validity) {
-    EXPECT_EQ(murl::is_valid_agent_id(GetParam().id), GetParam().valid) << GetParam().id;
+    EXPECT_EQ(store::is_valid_agent_id(GetParam().id), GetParam().valid) << GetParam().id;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    murl, agent_id_rules,
+    store, agent_id_rules,
     testing::Values(agent_id_row{"lower_case_and_hyphens", "dup-bypass-test", true},
                     agent_id_row{"letters_digits_dot_underscore", "Agent_7.b", true},
                     agent_id_row{"single_digit", "7", true},
@@ -56,14 +53,33 @@ INSTANTIATE_TEST_SUITE_P(
                     agent_id_row{"port_with_letter", "comx", true}),
     [](const testing::TestParamInfo<agent_id_row>& row) { return row.param.rule; });
 
-TEST(agent_id, invalid_id_is_a_usage_error_naming_it) {
-    try {
-        murl::require_valid_agent_id("a/b");
-        FAIL() << "no error";
-    } catch (const murl::failure& error) {
-        EXPECT_EQ(error.code(), murl::exit_status::usage);
-        EXPECT_NE(std::string(error.what()).find("'a/b'"), std::string::npos) << error.what();
-    }
+// Every agent id is a portable file name; these rows are where file names
+// go further: up to 255 bytes, and not tied to an id's 64.
+struct file_name_row {
+    const char* rule;
+    std::string name;
+    bool portable;
+};
+
+class portable_file_name_rules : public testing::TestWithParam<file_name_row> {};
+
+TEST_P(portable_file_name_rules, decide_portability) {
+    EXPECT_EQ(store::is_portable_file_name(GetParam().name), GetParam().portable)
+        << GetParam().name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    store, portable_file_name_rules,
+    testing::Values(file_name_row{"longer_than_an_agent_id", std::string(65, 'a'), true},
+                    file_name_row{"longest", std::string(255, 'a'), true},
+                    file_name_row{"too_long", std::string(256, 'a'), false},
+                    file_name_row{"empty", "", false}, file_name_row{"dotted", "a.b.c", true},
+                    file_name_row{"trailing_dot", "a.b.", false},
+                    file_name_row{"hidden", ".lock", false},
+                    file_name_row{"leading_dash", "-a", false},
+                    file_name_row{"blank", "a b", false}, file_name_row{"stream", "a:b", false},
+                    file_name_row{"device_with_an_extension", "Nul.txt", false},
+                    file_name_row{"device_inside_a_longer_name", "nullable.txt", true}),
+    [](const testing::TestParamInfo<file_name_row>& row) { return row.param.rule; });
 
 }  // namespace

@@ -1,12 +1,11 @@
-#include "murl/agent_id.h"
+#include "store/agent_id.h"
 
 #include <algorithm>
 #include <array>
 
-#include "murl/failure.h"
 #include "platform/ascii.h"
 
-namespace murl {
+namespace store {
 namespace {
 
 constexpr std::size_t max_agent_id_length = 64;
@@ -59,14 +58,4 @@ bool is_valid_agent_id(std::string_view id) noexcept {
     return id.size() <= max_agent_id_length && is_portable_file_name(id);
 }
 
-void require_valid_agent_id(const std::string& id) {
-    if (!is_valid_agent_id(id)) {
-        throw make_usage_failure(
-            "invalid agent id '" + id + "'",
-            "expected 1 to 64 letters, digits, '.', '_' or '-', starting with a letter or digit, "
-            "not ending in '.', and not a Windows device name (CON, PRN, AUX, NUL, COM0-COM9, "
-            "LPT0-LPT9, with or without an extension)");
-    }
-}
-
-}  // namespace murl
+}  // namespace store

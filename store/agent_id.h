@@ -1,10 +1,9 @@
 // Agent ids: the names under which agents listen and receive messages.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-namespace murl {
+namespace store {
 
 // An agent id is 1 to 64 ASCII letters, digits, '.', '_' and '-', starting
 // with a letter or a digit. It is used unchanged as a file name, on every
@@ -21,8 +20,4 @@ bool is_valid_agent_id(std::string_view id) noexcept;
 // and message names are such names.
 bool is_portable_file_name(std::string_view name) noexcept;
 
-// Throws a usage failure (murl::make_usage_failure) naming `id` when it is not
-// valid. Call before any file access that uses it.
-void require_valid_agent_id(const std::string& id);
-
-}  // namespace murl
+}  // namespace store

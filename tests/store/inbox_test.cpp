@@ -1,20 +1,27 @@
-#include "murl/inbox.h"
+#include "store/inbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "murl/failure.h"
+#include "store/error.h"
+#include "store_sandbox.h"
 #include "unit_fixtures.h"
 
 namespace {
 
 using namespace handoff_integration;
+using store_sandbox::make_store_home;
+using store_sandbox::registration_of;
+using store_sandbox::root_of;
 
-std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
+std::vector<std::string> names_of(const std::vector<store::message>& messages) {
     std::vector<std::string> names;
     names.reserve(messages.size());
     for (const auto& m : messages) {
@@ -23,20 +30,25 @@ std::vector<std::string> names_of(const std::vector<murl::message>& messages) {
     return names;
 }
 
-TEST(inbox, a_missing_inbox_holds_no_messages) {
-    const sandbox_home home = make_home();
-    const auto found = murl::inbox(registration_path(home.path(), "bob")).read_all();
+TEST(inbox, a_registration_without_an_inbox_folder_has_none_until_one_is_made) {
+    const temporary_directory home = make_store_home();
+    make_directories(registration_path(home.path(), "bob"));
+    const auto registration = root_of(home.path()).open_registration("bob");
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_FALSE(registration->open_inbox());
+    const auto found = registration->make_inbox().read_all();
     EXPECT_TRUE(found.messages.empty());
     EXPECT_TRUE(found.undeliverable.empty());
+    EXPECT_TRUE(registration->open_inbox());
 }
 
 TEST(inbox, every_regular_file_under_a_message_name_is_a_message_in_byte_order) {
-    const sandbox_home home = make_home();
+    const temporary_directory home = make_store_home();
     const auto dir = registration_path(home.path(), "bob") / "inbox";
     make_file(dir / "foo.msg", "hello from foo");
     make_file(dir / "bar.msg", "hello from bar");
     make_file(dir / "01776556800000000000-42-0.msg", "from murl");
-    const auto found = murl::inbox(registration_path(home.path(), "bob")).read_all();
+    const auto found = registration_of(home.path(), "bob").make_inbox().read_all();
     EXPECT_EQ(names_of(found.messages),
               (std::vector<std::string>{"01776556800000000000-42-0.msg", "bar.msg", "foo.msg"}));
     EXPECT_EQ(found.messages[1].text, "hello from bar");
@@ -44,16 +56,16 @@ TEST(inbox, every_regular_file_under_a_message_name_is_a_message_in_byte_order) 
 }
 
 TEST(inbox, reading_leaves_every_message_in_place) {
-    const sandbox_home home = make_home();
-    const murl::inbox box(registration_path(home.path(), "bob"));
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
     box.deposit("one");
     EXPECT_EQ(box.read_all().messages.size(), 1u);
     EXPECT_EQ(box.read_all().messages.size(), 1u);
 }
 
 TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
-    const sandbox_home home = make_home();
-    const murl::inbox box(registration_path(home.path(), "bob"));
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
     const std::string binary("line\r\nnul\0end", 13);
     std::vector<std::string> sent;
     for (const std::string& text : {std::string("first"), binary, std::string()}) {
@@ -68,15 +80,15 @@ TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
 }
 
 TEST(inbox, a_message_larger_than_the_limit_is_refused_and_not_written) {
-    const sandbox_home home = make_home();
-    const murl::inbox box(registration_path(home.path(), "bob"));
-    EXPECT_THROW(box.deposit(std::string(murl::max_message_bytes + 1, 'x')), murl::failure);
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
+    EXPECT_THROW(box.deposit(std::string(store::max_message_bytes + 1, 'x')), store::error);
     EXPECT_TRUE(box.message_names().empty());
 }
 
 TEST(inbox, acknowledging_removes_just_that_message) {
-    const sandbox_home home = make_home();
-    const murl::inbox box(registration_path(home.path(), "bob"));
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
     const auto first = box.deposit("one");
     const auto second = box.deposit("two");
     EXPECT_TRUE(box.acknowledge(first));
@@ -84,16 +96,59 @@ TEST(inbox, acknowledging_removes_just_that_message) {
     EXPECT_EQ(box.message_names(), std::vector<std::string>{second});
 }
 
+TEST(inbox, acknowledging_a_folder_under_a_message_name_leaves_it) {
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
+    make_directories(box.path() / "empty.msg");
+    make_file(box.path() / "full.msg" / "inner.msg", "kept");
+    EXPECT_FALSE(box.acknowledge("empty.msg"));
+    EXPECT_FALSE(box.acknowledge("full.msg"));
+    EXPECT_TRUE(std::filesystem::is_directory(box.path() / "empty.msg"));
+    EXPECT_EQ(read_file(box.path() / "full.msg" / "inner.msg"), "kept");
+}
+
 TEST(inbox, archiving_moves_every_message_aside_intact) {
-    const sandbox_home home = make_home();
-    const murl::inbox box(registration_path(home.path(), "bob"));
+    const temporary_directory home = make_store_home();
+    const store::registration registration = registration_of(home.path(), "bob");
+    const store::inbox box = registration.make_inbox();
     const auto name = box.deposit("keep me");
-    const auto folder = box.archive_all();
-    ASSERT_TRUE(folder.has_value());
+    const auto archived = box.archive_all(registration.make_archive());
+    ASSERT_TRUE(archived.folder.has_value());
+    EXPECT_TRUE(archived.left.empty());
     EXPECT_TRUE(box.message_names().empty());
-    EXPECT_EQ(folder->parent_path(), registration_path(home.path(), "bob") / "archive");
-    EXPECT_EQ(read_file(*folder / name), "keep me");
-    EXPECT_FALSE(box.archive_all()) << "nothing to archive makes no folder";
+    EXPECT_EQ(archived.folder->parent_path(), registration_path(home.path(), "bob") / "archive");
+    EXPECT_EQ(read_file(*archived.folder / name), "keep me");
+    EXPECT_FALSE(box.archive_all(registration.make_archive()).folder)
+        << "nothing to archive makes no folder";
+}
+
+// Killed writers leave hidden temporary files; a visible file that only looks
+// like one is someone's own and stays.
+TEST(inbox, sweeping_removes_hidden_files_of_ended_writers_and_nothing_visible) {
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
+    const std::string dead = std::to_string(unused_pid);
+    const std::vector<std::string> stale = {
+        ".a.msg." + dead + ".tmp",
+        ".a.msg." + dead + "-0-0123456789abcdef.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "notes." + dead + ".tmp",
+        "a.msg." + dead + "-0-0123456789abcdef.tmp",
+        "b.msg",
+    };
+    for (const auto& names : {stale, kept}) {
+        for (const std::string& name : names) {
+            make_file(box.path() / name, "bytes");
+        }
+    }
+    box.remove_stale_temporary_files();
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(std::filesystem::exists(box.path() / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(read_file(box.path() / name), "bytes") << name;
+    }
 }
 
 struct message_name_row {
@@ -105,11 +160,11 @@ struct message_name_row {
 class message_name_rules : public testing::TestWithParam<message_name_row> {};
 
 TEST_P(message_name_rules, decide_validity) {
-    EXPECT_EQ(murl::is_valid_message_name(GetParam().name), GetParam().valid) << GetParam().name;
+    EXPECT_EQ(store::is_valid_message_name(GetParam().name), GetParam().valid) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    murl, message_name_rules,
+    store, message_name_rules,
     testing::Values(message_name_row{"murl_name", "01776556800000000000-42-0.msg", true},
                     message_name_row{"plain_name", "foo.msg", true},
                     message_name_row{"punctuation", "a_b-c.d.msg", true},

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace murl {
+namespace store {
 
 // Like 2026-04-19T00:00:00Z (whole seconds). Thread-safe.
 std::string utc_now();
@@ -11,4 +11,4 @@ std::string utc_now();
 // Like 20260419T000000Z: the same, fit for a file name on every platform.
 std::string compact_utc_now();
 
-}  // namespace murl
+}  // namespace store

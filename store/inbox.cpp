@@ -1,0 +1,127 @@
+#include "store/inbox.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/current_process.h"
+#include "store/agent_id.h"
+#include "store/store_files.h"
+#include "store/utc_time.h"
+
+namespace store {
+namespace {
+
+constexpr std::string_view message_suffix = ".msg";
+
+}  // namespace
+
+bool is_valid_message_name(std::string_view name) noexcept {
+    return name.ends_with(message_suffix) && is_portable_file_name(name);
+}
+
+std::vector<std::string> inbox::message_names() const {
+    std::error_code failed;
+    auto names = folder_.entry_names(failed);
+    if (failed) {
+        throw error("reading", folder_.path(), failed);
+    }
+    std::erase_if(names, [&](const std::string& name) {
+        std::error_code unknown;
+        return !is_valid_message_name(name) ||
+               folder_.kind_of(name, unknown) != platform::entry_kind::regular;
+    });
+    return names;
+}
+
+inbox_contents inbox::read_all() const {
+    std::error_code failed;
+    const auto names = folder_.entry_names(failed);
+    if (failed) {
+        throw error("reading", folder_.path(), failed);
+    }
+    inbox_contents found;
+    for (const std::string& name : names) {
+        if (!is_valid_message_name(name)) {
+            continue;
+        }
+        // Judged on the open handle: a link or a FIFO swapped in after the
+        // listing is refused by the open itself, which neither follows nor
+        // waits.
+        auto file = folder_.open_file(name, max_message_bytes, failed);
+        std::optional<std::string> text;
+        if (file) {
+            text = file->read_all(max_message_bytes, failed);
+        }
+        if (failed) {
+            found.undeliverable.push_back(refused_entry{name, failed, max_message_bytes});
+        } else if (text) {
+            found.messages.push_back(message{name, std::move(*text)});
+        }
+        // Neither: acknowledged meanwhile.
+    }
+    return found;
+}
+
+std::string inbox::deposit(std::string_view text) const {
+    if (text.size() > max_message_bytes) {
+        throw error("sending a message to", folder_.path(),
+                    make_error_code(platform::file_refusal::too_large), max_message_bytes);
+    }
+    // The counter keeps names apart when one process deposits twice within
+    // the clock's resolution.
+    static std::atomic<unsigned> counter = 0;
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    char name[80];
+    (void)std::snprintf(name, sizeof name, "%020lld-%lu-%u.msg",
+                        static_cast<long long>(nanoseconds),
+                        static_cast<unsigned long>(platform::current_process_id()), counter++);
+    write_atomically(folder_, name, text, platform::flush::yes);
+    return name;
+}
+
+bool inbox::acknowledge(std::string_view name) const {
+    std::error_code failed;
+    const auto kind = folder_.kind_of(name, failed);
+    if (failed) {
+        throw error("removing", folder_.path_of(name), failed);
+    }
+    if (kind != platform::entry_kind::regular) {
+        return false;
+    }
+    failed = folder_.remove_file(name);
+    if (failed == std::errc::no_such_file_or_directory) {
+        return false;
+    }
+    if (failed) {
+        throw error("removing", folder_.path_of(name), failed);
+    }
+    return true;
+}
+
+archive_result inbox::archive_all(const platform::directory& archive) const {
+    archive_result result;
+    const auto names = message_names();
+    if (names.empty()) {
+        return result;
+    }
+    const std::string folder_name =
+        compact_utc_now() + "-" + std::to_string(platform::current_process_id());
+    const platform::directory target = make_folder(archive, folder_name);
+    result.folder = target.path();
+    for (const std::string& name : names) {
+        const std::error_code failed = folder_.move_to(name, target, name);
+        if (failed && failed != std::errc::no_such_file_or_directory) {
+            result.left.push_back(refused_entry{name, failed, std::nullopt});
+        }
+    }
+    return result;
+}
+
+void inbox::remove_stale_temporary_files() const noexcept {
+    store::remove_stale_temporary_files(folder_);
+}
+
+}  // namespace store

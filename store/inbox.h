@@ -1,0 +1,115 @@
+// An agent's inbox: the messages waiting for it.
+//
+//   store::inbox box = registration.open_inbox();
+//   const std::string name = box.deposit("hello");                 // murl send
+//   for (const auto& m : box.read_all().messages) { print m; }     // murl poll
+//   box.acknowledge(name);                                         // murl ack
+//
+// A message is a regular file in `<registration>/inbox` with a message name
+// (is_valid_message_name); its name orders it (murl's own names sort by
+// arrival), its bytes are its text. Anything else there is no message and is
+// left alone: hidden files (temporary files of writers), other names, and
+// under a message name a directory, a link, a FIFO or any other kind of file
+// (those are named as undeliverable when the inbox is read). Every entry is
+// reached from the inbox's folder handle and judged on its own open handle:
+// no link is followed, and nothing swapped in between a look and a read is
+// ever taken for a message. Reading a message never removes it: a message
+// stays until it is acknowledged, or until a fresh listener (--setup) moves it
+// into `<registration>/archive/`. Failures throw store::error.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory.h"
+#include "store/error.h"
+
+namespace store {
+
+// The largest message: send refuses a larger one, and poll names a larger
+// file in an inbox as not delivered instead of reading it.
+inline constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
+
+struct message {
+    std::string name;  // the file name
+    std::string text;  // the file's bytes
+};
+
+// An entry under a message name that cannot be delivered or moved: not a
+// regular file, or a file that cannot be read.
+struct refused_entry {
+    std::string name;  // the file name
+    std::error_code why;
+    // For a refused size, the limit (max_message_bytes).
+    std::optional<std::uint64_t> limit;
+};
+
+// What reading the inbox found: the messages, and the entries under message
+// names that could not be delivered, each list in byte order of the names.
+struct inbox_contents {
+    std::vector<message> messages;
+    std::vector<refused_entry> undeliverable;
+};
+
+// What archiving found: the folder the messages went to (none when there was
+// no message), and the messages that could not be moved and stay.
+struct archive_result {
+    std::optional<std::filesystem::path> folder;
+    std::vector<refused_entry> left;
+};
+
+// Whether `name` is a name that murl could have given a message: a portable
+// file name (store::is_portable_file_name: ASCII letters, digits, '.', '_' and
+// '-', starting with a letter or digit, no Windows device name) ending in
+// ".msg", at most 255 bytes. murl's own names ("<20 digits>-<pid>-<n>.msg")
+// are such names, and so is "foo.msg". A name outside these never reaches
+// outside the inbox, into a stream of a file or a device, and never holds a
+// line break or a blank that could forge a line of poll's output.
+bool is_valid_message_name(std::string_view name) noexcept;
+
+class inbox {
+public:
+    explicit inbox(platform::directory folder) : folder_(std::move(folder)) {}
+
+    const std::filesystem::path& path() const noexcept { return folder_.path(); }
+
+    // The names of the messages (regular files under message names), in byte
+    // order.
+    std::vector<std::string> message_names() const;
+
+    // Every message, in byte order of the names, and every entry under a
+    // message name that is not a regular file, is larger than
+    // max_message_bytes or cannot be read: one such entry never keeps the
+    // others from being read. A message that is acknowledged while it is
+    // being read is skipped.
+    inbox_contents read_all() const;
+
+    // Writes a new message with `text` (at most max_message_bytes),
+    // atomically (hidden temporary file, then rename); the message and its
+    // name are on storage when it returns. Returns its name: the time in
+    // nanoseconds since 1970, zero-padded to 20 digits, '-', this process's
+    // id, '-', a counter, ".msg"; so names sort in arrival order.
+    std::string deposit(std::string_view text) const;
+
+    // Removes the message `name` (a valid message name); false when there is
+    // no such message. Only a regular file is removed: a directory or a link
+    // under that name is no message and stays.
+    bool acknowledge(std::string_view name) const;
+
+    // Moves every message into a new folder `<UTC time>-<pid>` of `archive`,
+    // keeping the names; a message that cannot be moved stays, and is named
+    // in the result.
+    archive_result archive_all(const platform::directory& archive) const;
+
+    // Removes the temporary files that killed writers left in the inbox
+    // (remove_stale_temporary_files).
+    void remove_stale_temporary_files() const noexcept;
+
+private:
+    platform::directory folder_;
+};
+
+}  // namespace store

@@ -1,0 +1,309 @@
+#include "store/registration_store.h"
+
+#include <chrono>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/current_process.h"
+#include "platform/utf8_path.h"
+#include "store/agent_id.h"
+#include "store/store_files.h"
+#include "store/utc_time.h"
+
+namespace store {
+namespace {
+
+constexpr std::string_view murlery_folder = "murlery";
+constexpr std::string_view inbox_folder = "inbox";
+constexpr std::string_view archive_folder = "archive";
+constexpr std::string_view info_file = "info.json";
+constexpr std::string_view ready_file = "ready";
+constexpr std::string_view lock_file = ".lock";
+
+// Whether `info` names this process: its id, and its start time when the
+// descriptor records one (an earlier process with this id is another).
+bool describes_this_process(const listener_info& info) {
+    const auto self = platform::current_process_id();
+    return info.pid == self &&
+           (!info.process_start || *info.process_start == platform::process_start_time(self));
+}
+
+// `text` cut to at most `most` bytes, not inside a UTF-8 sequence.
+std::string capped(const std::string& text, std::size_t most) {
+    if (text.size() <= most) {
+        return text;
+    }
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+listener_info listener_info_for(const std::string& id, std::string session_id) {
+    return listener_info{
+        .murl_id = id,
+        .started = utc_now(),
+        .mode = "listen",
+        .pid = platform::current_process_id(),
+        .session_id = std::move(session_id),
+        .state = "listener",
+        .process_start = platform::process_start_time(platform::current_process_id()),
+    };
+}
+
+bool is_described_process_running(const listener_info& info) noexcept {
+    return platform::is_process_running(info.pid, info.process_start);
+}
+
+std::string to_info_json(const listener_info& info) {
+    const auto member = [](const std::string& text) { return capped(text, max_info_member_bytes); };
+    nlohmann::ordered_json doc = {
+        {"murl_id", member(info.murl_id)},
+        {"started", member(info.started)},
+        {"mode", member(info.mode)},
+        {"pid", info.pid},
+        {"session_id", capped(info.session_id, max_session_id_bytes)},
+        {"state", member(info.state)},
+    };
+    if (info.process_start) {
+        doc["process_start"] = *info.process_start;
+    }
+    // Invalid UTF-8 is replaced rather than thrown on: the descriptor must be
+    // written whatever the session id holds.
+    return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
+    try {
+        const auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (!doc.is_object()) {
+            return std::nullopt;
+        }
+        const auto text_member = [&](const char* key) -> std::optional<std::string> {
+            const auto found = doc.find(key);
+            if (found == doc.end() || !found->is_string()) {
+                return std::nullopt;
+            }
+            return found->get<std::string>();
+        };
+        const auto pid = doc.find("pid");
+        if (pid == doc.end() || !pid->is_number_unsigned() ||
+            pid->get<std::uint64_t>() > std::numeric_limits<platform::process_id>::max()) {
+            return std::nullopt;
+        }
+        auto murl_id = text_member("murl_id");
+        auto started = text_member("started");
+        auto mode = text_member("mode");
+        auto session_id = text_member("session_id");
+        auto state = text_member("state");
+        if (!murl_id || !started || !mode || !session_id || !state) {
+            return std::nullopt;
+        }
+        std::optional<std::uint64_t> process_start;
+        if (const auto found = doc.find("process_start"); found != doc.end()) {
+            if (!found->is_number_unsigned()) {
+                return std::nullopt;
+            }
+            process_start = found->get<std::uint64_t>();
+        }
+        return listener_info{
+            .murl_id = std::move(*murl_id),
+            .started = std::move(*started),
+            .mode = std::move(*mode),
+            .pid = pid->get<platform::process_id>(),
+            .session_id = std::move(*session_id),
+            .state = std::move(*state),
+            .process_start = process_start,
+        };
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+inbox registration::make_inbox() const {
+    return inbox(make_folder(folder_, inbox_folder));
+}
+
+std::optional<inbox> registration::open_inbox() const {
+    auto folder = open_folder(folder_, inbox_folder);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return inbox(std::move(*folder));
+}
+
+platform::directory registration::make_archive() const {
+    return make_folder(folder_, archive_folder);
+}
+
+std::optional<listener_info> registration::descriptor() const {
+    const auto text = read_small_file(folder_, info_file, max_info_bytes);
+    return text ? parse_info_json(*text) : std::nullopt;
+}
+
+std::optional<listener_info> registration::usable_descriptor() const {
+    try {
+        return descriptor();
+    } catch (const error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<platform::process_id> registration::running_listener() const {
+    std::error_code unknown;
+    if (folder_.kind_of(ready_file, unknown) != platform::entry_kind::regular) {
+        return std::nullopt;
+    }
+    const auto info = usable_descriptor();
+    if (!info || describes_this_process(*info) || !is_described_process_running(*info)) {
+        return std::nullopt;
+    }
+    return info->pid;
+}
+
+platform::file_lock registration::lock() const {
+    std::error_code failed;
+    auto held = folder_.lock(lock_file, lock_wait, failed);
+    if (!held) {
+        throw error("locking", folder_.path_of(lock_file), failed);
+    }
+    return std::move(*held);
+}
+
+std::optional<replaced_entry> registration::clear_the_way(std::string_view name) const {
+    std::error_code failed;
+    const auto kind = folder_.kind_of(name, failed);
+    if (failed) {
+        throw error("looking at", folder_.path_of(name), failed);
+    }
+    if (kind == platform::entry_kind::missing || kind == platform::entry_kind::regular) {
+        return std::nullopt;
+    }
+    replaced_entry replaced{.entry = folder_.path_of(name), .kind = kind, .moved_to = {}};
+    if (kind != platform::entry_kind::directory) {
+        return replaced;  // the rename replaces a link or a FIFO itself
+    }
+    if (!folder_.remove_empty_folder(name)) {
+        return replaced;
+    }
+    // A folder with something in it is kept, out of the way, under a hidden
+    // name that no sweep takes for a temporary file.
+    const auto stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    const std::string aside = "." + std::string(name) + "." +
+                              std::to_string(platform::current_process_id()) + "-" +
+                              std::to_string(stamp) + ".aside";
+    failed = folder_.rename(name, aside, platform::flush::no);
+    if (failed) {
+        throw error("moving aside", folder_.path_of(name), failed);
+    }
+    replaced.moved_to = folder_.path_of(aside);
+    return replaced;
+}
+
+registration::claim_result registration::claim(const listener_info& info,
+                                               bool bypass_duplicate_check) const {
+    const auto held = lock();
+    remove_stale_temporary_files(folder_);
+    if (const auto box = open_inbox()) {
+        box->remove_stale_temporary_files();
+    }
+    claim_result result;
+    if (!bypass_duplicate_check) {
+        if (auto running = running_listener()) {
+            result.running_listener = running;
+            return result;
+        }
+    }
+    for (const std::string_view name : {info_file, ready_file}) {
+        if (auto replaced = clear_the_way(name)) {
+            result.replaced.push_back(std::move(*replaced));
+        }
+    }
+    write_atomically(folder_, info_file, to_info_json(info));
+    write_atomically(folder_, ready_file, "");
+    return result;
+}
+
+void registration::release() const {
+    const auto held = lock();
+    auto info = usable_descriptor();
+    if (!info || !describes_this_process(*info)) {
+        return;
+    }
+    if (const auto failed = folder_.remove_file(ready_file);
+        failed && failed != std::errc::no_such_file_or_directory) {
+        throw error("removing", folder_.path_of(ready_file), failed);
+    }
+    info->state = "stopped";
+    write_atomically(folder_, info_file, to_info_json(*info));
+}
+
+std::optional<data_root> data_root::open(const std::filesystem::path& path, create how) {
+    std::error_code failed;
+    auto root = platform::directory::open(path, failed);
+    if (failed) {
+        throw error("opening", path, failed);
+    }
+    if (root) {
+        return data_root(std::move(*root));
+    }
+    if (how == create::no) {
+        return std::nullopt;
+    }
+    const auto named = path.has_filename() ? path : path.parent_path();
+    const auto above = named.parent_path();
+    auto parent = platform::directory::open(above, failed);
+    if (!parent) {
+        throw error("opening", above,
+                    failed ? failed : std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return data_root(make_folder(*parent, platform::utf8_from_path(named.filename())));
+}
+
+std::vector<registration_entry> data_root::registrations() const {
+    std::vector<registration_entry> found;
+    const auto murlery = open_folder(root_, murlery_folder);
+    if (!murlery) {
+        return found;
+    }
+    std::error_code failed;
+    const auto names = murlery->entry_names(failed);
+    if (failed) {
+        throw error("reading", murlery->path(), failed);
+    }
+    for (const std::string& name : names) {
+        if (!is_valid_agent_id(name)) {
+            continue;
+        }
+        const auto kind = murlery->kind_of(name, failed);
+        if (kind == platform::entry_kind::directory || kind == platform::entry_kind::link) {
+            found.push_back(registration_entry{name, kind});
+        }
+    }
+    return found;
+}
+
+registration data_root::make_registration(const std::string& id) const {
+    const auto murlery = make_folder(root_, murlery_folder);
+    return registration(id, make_folder(murlery, id));
+}
+
+std::optional<registration> data_root::open_registration(const std::string& id) const {
+    const auto murlery = open_folder(root_, murlery_folder);
+    if (!murlery) {
+        return std::nullopt;
+    }
+    auto folder = open_folder(*murlery, id);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return registration(id, std::move(*folder));
+}
+
+}  // namespace store

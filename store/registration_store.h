@@ -1,0 +1,202 @@
+// The store below murl's data root: which agent ids have a registration, each
+// registration's descriptor and inbox, and the check-and-register step that
+// keeps it to one listener per id.
+//
+//   const auto root = store::data_root::open(path, store::data_root::create::yes);
+//   const store::registration reg = root->make_registration(id);
+//   auto claim = reg.claim(store::listener_info_for(id, session),
+//   /*bypass_duplicate_check=*/false); if (claim.running_listener) { refuse: another listener runs
+//   as *claim.running_listener }
+//
+// Layout below the data root, one folder per agent id:
+//
+//   murlery/<id>/inbox/      messages for the agent (store::inbox)
+//   murlery/<id>/ready       empty; present while a listener is registered
+//   murlery/<id>/info.json   the listener descriptor, one line of JSON:
+//       {"murl_id":"<id>","started":"<UTC time>","mode":"listen","pid":<pid>,
+//        "session_id":"<text>","state":"listener","process_start":<number>}
+//     where "process_start" is the listener process's start time as the
+//     platform tells it (platform::process_start_time); murl writes it when
+//     the platform tells one, and a descriptor without it is read as well.
+//   murlery/<id>/archive/    messages moved aside by a fresh listener (--setup)
+//   murlery/<id>/.lock       the lock for changes to this folder
+//
+// The data root is opened once, by its path (links in it followed: it is the
+// user's choice); everything below it is reached from folder handles, and a
+// link anywhere below it is refused for that entry, never followed
+// (platform/directory.h). Folders and files the store makes are the user's
+// alone (0700 and 0600 on POSIX).
+//
+// A registration counts as a running listener when `ready` exists and
+// `info.json` names a live process other than this one: with a
+// "process_start", the process with that id and that start time (an id that
+// the system has handed to another process since is no listener); without
+// one, any live process with that id. Every operation takes the agent id as
+// valid (store::is_valid_agent_id). Failures throw store::error.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+#include "platform/process_liveness.h"
+#include "store/inbox.h"
+
+namespace store {
+
+// The largest info.json that murl reads: far above any descriptor murl
+// writes (to_info_json caps every member so that the whole stays below it).
+inline constexpr std::size_t max_info_bytes = 64 * 1024;
+
+// The most bytes of each text member that to_info_json writes: the session
+// id, and every other member.
+inline constexpr std::size_t max_session_id_bytes = 4096;
+inline constexpr std::size_t max_info_member_bytes = 256;
+
+// How long taking a registration's lock waits for another holder: the lock
+// guards a few file operations, so a holder that keeps it longer is stuck or
+// hostile, and waiting on would hang this murl.
+inline constexpr std::chrono::milliseconds lock_wait{10'000};
+
+struct listener_info {
+    std::string murl_id;
+    std::string started;  // UTC, as 2026-04-19T00:00:00Z
+    std::string mode;     // "listen"
+    platform::process_id pid = 0;
+    std::string session_id;
+    std::string state;  // "listener" while it runs, "stopped" once it ended
+    // When the process `pid` started (platform::process_start_time); none in
+    // descriptors that do not record it.
+    std::optional<std::uint64_t> process_start;
+};
+
+// Whether the process that `info` describes still runs: its pid, and its
+// start time when the descriptor records one (platform::is_process_running).
+bool is_described_process_running(const listener_info& info) noexcept;
+
+// The descriptor of a listener for `id` in this process, started now, with
+// `session_id` as given.
+listener_info listener_info_for(const std::string& id, std::string session_id);
+
+// `info` as the one line of JSON that info.json holds: the members in the
+// order above ("process_start" only when there is one), no blanks, no line
+// break, strings escaped as JSON requires (bytes that are not UTF-8 replaced).
+// The session id is cut to max_session_id_bytes and every other text member
+// to max_info_member_bytes, at a character boundary, so that the line always
+// fits max_info_bytes.
+std::string to_info_json(const listener_info& info);
+
+// Reads a descriptor; no result when `text` is not one (not JSON, a member
+// missing or of the wrong type, a pid out of range, a "process_start" that is
+// not a whole number from 0 to 2^64-1).
+std::optional<listener_info> parse_info_json(std::string_view text) noexcept;
+
+// An entry of the murlery whose name is an agent id.
+struct registration_entry {
+    std::string id;
+    platform::entry_kind kind;  // a registration is a directory; a link is refused
+};
+
+// An entry of a registration that was of the wrong kind and was replaced (or,
+// for a folder, moved aside to `moved_to`) by a listener that registered.
+struct replaced_entry {
+    std::filesystem::path entry;
+    platform::entry_kind kind;
+    std::optional<std::filesystem::path> moved_to;
+};
+
+class registration {
+public:
+    registration(std::string id, platform::directory folder)
+        : id_(std::move(id)), folder_(std::move(folder)) {}
+
+    const std::string& id() const noexcept { return id_; }
+    const std::filesystem::path& path() const noexcept { return folder_.path(); }
+
+    // The inbox; made (and flushed in the registration) when missing.
+    inbox make_inbox() const;
+    // The inbox; no result when there is none.
+    std::optional<inbox> open_inbox() const;
+    // The archive folder of --setup, made when missing.
+    platform::directory make_archive() const;
+
+    // The listener descriptor, whatever its state; no result when there is
+    // none or `info.json` holds no descriptor. Throws store::error when
+    // `info.json` is not a regular file, is larger than max_info_bytes, or
+    // cannot be read; reading it never waits.
+    std::optional<listener_info> descriptor() const;
+
+    // The process id of the running listener, if there is one (see above). A
+    // descriptor that is missing, malformed or cannot be read (a FIFO or a
+    // folder in place of info.json, say) counts as none.
+    std::optional<platform::process_id> running_listener() const;
+
+    // Takes the registration's lock, waiting at most lock_wait. Holding it,
+    // no other murl changes the registration.
+    platform::file_lock lock() const;
+
+    struct claim_result {
+        // Set when the claim was refused: the pid of the listener already running.
+        std::optional<platform::process_id> running_listener;
+        // What was in the way of info.json and ready, and was replaced.
+        std::vector<replaced_entry> replaced;
+    };
+
+    // Under the lock: removes the temporary files that killed writers left in
+    // the registration and its inbox; unless `bypass_duplicate_check`,
+    // refuses when a listener is running; otherwise writes `info.json`
+    // (atomically, by rename) and then `ready`, so that readers never see a
+    // half registration. An `info.json` or `ready` of the wrong kind (a link,
+    // a FIFO) is replaced; a folder there is moved aside to a hidden name
+    // first. Both are named in the result.
+    claim_result claim(const listener_info& info, bool bypass_duplicate_check) const;
+
+    // Under the lock, when the descriptor names this process: removes `ready`
+    // and marks the descriptor's state "stopped". The registration and its
+    // inbox stay; it no longer counts as a running listener. A registration
+    // taken over by another process (a handoff child) is left alone.
+    void release() const;
+
+private:
+    std::optional<listener_info> usable_descriptor() const;
+    // Makes room for a file `name` that a rename will put there.
+    std::optional<replaced_entry> clear_the_way(std::string_view name) const;
+
+    std::string id_;
+    platform::directory folder_;
+};
+
+class data_root {
+public:
+    enum class create { no, yes };
+
+    // Opens the data root at `path`, an absolute path without "." or ".."
+    // components. With create::yes it is made (0700) when nothing is there;
+    // the folder above it must exist. No result when it does not exist and
+    // create::no.
+    static std::optional<data_root> open(const std::filesystem::path& path, create how);
+
+    const std::filesystem::path& path() const noexcept { return root_.path(); }
+
+    // The entries of the murlery whose names are agent ids, in byte order,
+    // with their kinds: folders, and links in place of one (which
+    // open_registration refuses). Empty when there is no murlery.
+    std::vector<registration_entry> registrations() const;
+
+    // The registration of `id`, made (with the murlery, each folder flushed
+    // in its parent) when missing; its inbox is made by make_inbox.
+    registration make_registration(const std::string& id) const;
+
+    // The registration of `id`; no result when there is none.
+    std::optional<registration> open_registration(const std::string& id) const;
+
+private:
+    explicit data_root(platform::directory root) : root_(std::move(root)) {}
+
+    platform::directory root_;
+};
+
+}  // namespace store
