@@ -43,9 +43,12 @@
 
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
-#include "platform/file_write.h"
 
 namespace platform {
+
+// Whether a write waits until the system has put it on storage, so that it
+// outlives a crash of the machine.
+enum class flush { no, yes };
 
 // What an entry is, looked at without following a link.
 enum class entry_kind {
@@ -80,6 +83,7 @@ private:
     friend class directory;
     readable_file(std::intptr_t handle, std::uint64_t size) noexcept
         : handle_(handle), size_(size) {}
+    void close() noexcept;
 
     // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
     std::intptr_t handle_ = -1;
@@ -162,11 +166,30 @@ public:
     // Takes the exclusive lock on the file `name` (created 0600 when missing,
     // never through a link, refused when it is no regular file), waiting for
     // it for at most `wait`. A lock still held by another after that is
-    // std::errc::resource_unavailable_try_again.
+    // std::errc::resource_unavailable_try_again. The system drops the lock
+    // when its holder ends, however it ends (killed, not yet reaped, in
+    // another pid namespace): a held lock is a live holder.
     std::optional<file_lock> lock(std::string_view name, std::chrono::milliseconds wait,
                                   std::error_code& error) const;
 
+    // Whether someone holds the exclusive lock of `lock` on the file `name`:
+    // another process, or this one through another file_lock. Never waits
+    // and never creates the file: nothing there is false. A link there is
+    // file_refusal::link, anything but a regular file
+    // file_refusal::not_regular_file, each with false. It looks by taking a
+    // shared lock for an instant (POSIX flock LOCK_SH, Windows LockFileEx
+    // without LOCKFILE_EXCLUSIVE_LOCK): lookers never see each other as
+    // holders, and a `lock` taken meanwhile waits that instant.
+    bool is_locked(std::string_view name, std::error_code& error) const;
+
+    // When the entry `name` was last written, not following a link (a link's
+    // own time). No result with `error` clear when nothing is there; with
+    // `error` set when the system cannot tell.
+    std::optional<std::chrono::system_clock::time_point> modification_time(
+        std::string_view name, std::error_code& error) const;
+
 private:
+    friend class folder_watch;
     directory(std::intptr_t handle, std::filesystem::path path) noexcept
         : handle_(handle), path_(std::move(path)) {}
     void close() noexcept;

@@ -1,11 +1,9 @@
-// Reading a whole file, through a moment in which another process still
-// holds it; and reading one that murl did not make, with bounds.
+// Reading a whole file that murl did not make, with bounds, through a moment
+// in which another process still holds it.
 //
 //   std::error_code error;
-//   const std::optional<std::string> text = platform::read_file(path, error);
-//   if (error) { report error; } else if (!text) { nothing is there; }
-//
 //   const auto manifest = platform::read_regular_file(path, 1 << 20, error);
+//   if (error) { report error; } else if (!manifest) { nothing is there; }
 //   if (error == platform::file_refusal::too_large) { ... }
 #pragma once
 
@@ -18,19 +16,6 @@
 #include <type_traits>
 
 namespace platform {
-
-// Returns every byte of the file at `path`. Returns no result, with `error`
-// clear, when nothing is there (no such file, or a directory on the way is
-// missing); returns no result, with `error` set to the operating system's
-// error, when the file cannot be opened or read.
-//
-// On Windows a file that another process has open without sharing it (a file
-// renamed into place a moment ago can still be held by the process that moved
-// it) cannot be opened for a while: that refusal, and only that one, is tried
-// again every 10 ms for about half a second before it is reported. POSIX knows
-// no such refusal. The file is opened for reading only, and shared with other
-// readers and writers. Thread-safe.
-std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error);
 
 // Why read_regular_file refused something that is there. Compares equal to
 // the error_code that read_regular_file sets; the message is a short reason
@@ -52,15 +37,20 @@ std::error_code make_error_code(file_refusal refusal) noexcept;
 // for file_refusal::too_large ("larger than the limit of 1048576 bytes").
 std::string read_refusal_reason(const std::error_code& error, std::uint64_t max_bytes);
 
-// Like read_file, for a file that anyone may have put at `path`: never blocks
+// Returns every byte of the file that anyone may have put at `path`; never blocks
 // and never reads more than `max_bytes` (plus one, to see the excess). The
 // path is opened without waiting (POSIX O_NONBLOCK, so a FIFO with no writer
 // cannot hold the reader; a Windows open never waits), and only a
 // regular file is read: anything else sets `error` to
 // file_refusal::not_regular_file. A file longer than `max_bytes`, or one that
 // grows past it while being read, sets file_refusal::too_large. Symbolic links
-// are followed; what counts is the file at their end. Nothing there, and the
-// Windows sharing retry, as read_file. Thread-safe.
+// are followed; what counts is the file at their end. Returns no result, with
+// `error` clear, when nothing is there (no such file, or a directory on the
+// way is missing). On Windows a file that another process has open without
+// sharing it (a file renamed into place a moment ago can still be held by the
+// process that moved it) cannot be opened for a while: that refusal, and only
+// that one, is tried again every 10 ms for about half a second before it is
+// reported. Thread-safe.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, std::error_code& error);
 

@@ -2,10 +2,11 @@
 //
 //   platform::use_binary_standard_streams();   // once, before any output
 //   std::error_code error;
-//   const std::string text = platform::read_standard_input(error);
+//   const std::string text = platform::read_standard_input(limit + 1, error);
 //   platform::write_standard_output("done\n", error);
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,9 +19,15 @@ namespace platform {
 // are used. Not thread-safe.
 void use_binary_standard_streams() noexcept;
 
-// Reads standard input to its end and returns every byte. On failure sets
-// `error` and returns what was read so far.
-std::string read_standard_input(std::error_code& error);
+// Reads standard input to its end, or until `most` bytes are read, and
+// returns them: a caller that allows n bytes asks for n + 1 to see the excess
+// without reading on, so that an endless input (/dev/zero) cannot hold it or
+// grow its memory. On failure sets `error` and returns what was read so far.
+std::string read_standard_input(std::size_t most, std::error_code& error);
+
+// Whether standard input is a terminal (a console on Windows), where a reader
+// waits for a person to type. Never throws.
+bool standard_input_is_terminal() noexcept;
 
 // Writes every byte of `bytes` to standard output, unbuffered, resuming after
 // interruptions and short writes. On failure sets `error` (the operating

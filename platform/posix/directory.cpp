@@ -87,20 +87,8 @@ std::error_code open_refusal(int dir, const std::string& name, int failed) {
 
 }  // namespace
 
-readable_file::readable_file(readable_file&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
-
-readable_file& readable_file::operator=(readable_file&& other) noexcept {
-    if (this != &other) {
-        posix::unique_fd(fd_of(std::exchange(handle_, -1))).reset();
-        handle_ = std::exchange(other.handle_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-readable_file::~readable_file() {
-    posix::unique_fd(fd_of(handle_)).reset();
+void readable_file::close() noexcept {
+    posix::unique_fd(fd_of(std::exchange(handle_, -1))).reset();
 }
 
 std::size_t readable_file::read(char* buffer, std::size_t capacity, std::error_code& error) const {
@@ -147,22 +135,6 @@ std::optional<directory> directory::open(const std::filesystem::path& path,
         return std::nullopt;
     }
     return directory(dir.release(), path);
-}
-
-directory::directory(directory&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-directory& directory::operator=(directory&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-directory::~directory() {
-    close();
 }
 
 void directory::close() noexcept {
@@ -432,6 +404,60 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
         std::this_thread::sleep_for(lock_retry_interval);
     }
     return file_lock(file.release());
+}
+
+bool directory::is_locked(std::string_view name, std::error_code& error) const {
+    error.clear();
+    const std::string entry = c_name(name);
+    // Read only and never created: a look leaves the folder as it was.
+    posix::unique_fd file(::openat(fd_of(handle_), entry.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file) {
+        const int failed = errno;
+        if (failed == ENXIO) {
+            error = file_refusal::not_regular_file;
+        } else if (failed != ENOENT) {
+            error = open_refusal(fd_of(handle_), entry, failed);
+        }
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        error = last_error();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = file_refusal::not_regular_file;
+        return false;
+    }
+    // Shared, so that two lookers never take each other for the holder; the
+    // lock goes with the descriptor when it closes.
+    while (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return true;
+        }
+        if (errno != EINTR) {
+            error = last_error();
+            return false;
+        }
+    }
+    return false;
+}
+
+std::optional<std::chrono::system_clock::time_point> directory::modification_time(
+    std::string_view name, std::error_code& error) const {
+    error.clear();
+    struct stat status {};
+    if (::fstatat(fd_of(handle_), c_name(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            error = last_error();
+        }
+        return std::nullopt;
+    }
+    const auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +
+                             std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
 
 }  // namespace platform

@@ -26,20 +26,6 @@ posix::unique_fd open_for_reading(const std::filesystem::path& path, int flags,
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error) {
-    error.clear();
-    const posix::unique_fd file = open_for_reading(path, 0, error);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string content;
-    if (const int failed = posix::read_all(file.get(), content); failed != 0) {
-        error.assign(failed, std::generic_category());
-        return std::nullopt;
-    }
-    return content;
-}
-
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, std::error_code& error) {
     error.clear();

@@ -2,19 +2,31 @@
 
 #include <unistd.h>
 
+#include <limits>
+
 #include "platform/posix/read_all.h"
 
 namespace platform {
 
 void use_binary_standard_streams() noexcept {}
 
-std::string read_standard_input(std::error_code& error) {
+std::string read_standard_input(std::size_t most, std::error_code& error) {
     error.clear();
     std::string text;
-    if (const int failed = posix::read_all(STDIN_FILENO, text); failed != 0) {
+    // Room for all that may come, made once: grown step by step, the last
+    // step would hold the old bytes and twice their room at once. Pages that
+    // are never written cost no memory.
+    if (most != std::numeric_limits<std::size_t>::max()) {
+        text.reserve(most);
+    }
+    if (const int failed = posix::read_all(STDIN_FILENO, text, most); failed != 0) {
         error.assign(failed, std::generic_category());
     }
     return text;
+}
+
+bool standard_input_is_terminal() noexcept {
+    return ::isatty(STDIN_FILENO) == 1;
 }
 
 void write_standard_output(std::string_view bytes, std::error_code& error) {

@@ -273,20 +273,8 @@ void flush_folder(const std::wstring& path) {
 
 }  // namespace
 
-readable_file::readable_file(readable_file&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
-
-readable_file& readable_file::operator=(readable_file&& other) noexcept {
-    if (this != &other) {
-        windows::unique_handle(as_handle(std::exchange(handle_, -1))).reset();
-        handle_ = std::exchange(other.handle_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-readable_file::~readable_file() {
-    windows::unique_handle(as_handle(handle_)).reset();
+void readable_file::close() noexcept {
+    windows::unique_handle(as_handle(std::exchange(handle_, -1))).reset();
 }
 
 std::size_t readable_file::read(char* buffer, std::size_t capacity, std::error_code& error) const {
@@ -327,22 +315,6 @@ std::optional<directory> directory::open(const std::filesystem::path& path,
         return std::nullopt;
     }
     return directory(as_value(folder.release()), path);
-}
-
-directory::directory(directory&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-directory& directory::operator=(directory&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-directory::~directory() {
-    close();
 }
 
 void directory::close() noexcept {
@@ -646,6 +618,69 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
         }
         std::this_thread::sleep_for(retry_interval);
     }
+}
+
+bool directory::is_locked(std::string_view name, std::error_code& error) const {
+    error.clear();
+    const auto path = entry_path(as_handle(handle_), path_, name, error);
+    if (!path) {
+        return false;
+    }
+    // Opened as lock opens it, but only for reading and never created.
+    DWORD failed = 0;
+    const windows::unique_handle file = open_entry(
+        *path, GENERIC_READ, all_sharing, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed);
+    if (!file) {
+        if (!names_nothing(failed)) {
+            error = system_error(failed);
+        }
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (error = file_refusal_of(file.get(), information); error) {
+        return false;
+    }
+    // A shared lock over the range lock takes: refused while anyone holds the
+    // exclusive one, granted beside other lookers'.
+    OVERLAPPED whole_file{};
+    if (::LockFileEx(file.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole_file)) {
+        OVERLAPPED same_range{};
+        ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &same_range);
+        return false;
+    }
+    const DWORD refused = ::GetLastError();
+    if (refused == ERROR_LOCK_VIOLATION) {
+        return true;
+    }
+    error = system_error(refused);
+    return false;
+}
+
+std::optional<std::chrono::system_clock::time_point> directory::modification_time(
+    std::string_view name, std::error_code& error) const {
+    error.clear();
+    const auto path = entry_path(as_handle(handle_), path_, name, error);
+    if (!path) {
+        return std::nullopt;
+    }
+    // The entry's own data: a reparse point is not followed.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path->c_str(), GetFileExInfoStandard, &data)) {
+        if (const DWORD failed = ::GetLastError(); !names_nothing(failed)) {
+            error = system_error(failed);
+        }
+        return std::nullopt;
+    }
+    // 100 ns units since 1601; the system clock counts from 1970.
+    constexpr std::int64_t ticks_from_1601_to_1970 = 116'444'736'000'000'000;
+    const auto ticks = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+        data.ftLastWriteTime.dwLowDateTime);
+    using tick = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            tick(ticks - ticks_from_1601_to_1970)));
 }
 
 }  // namespace platform

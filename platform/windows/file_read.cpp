@@ -55,20 +55,6 @@ windows::unique_handle open_for_reading(const std::filesystem::path& path, std::
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::filesystem::path& path, std::error_code& error) {
-    error.clear();
-    const windows::unique_handle file = open_for_reading(path, error);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string content;
-    if (const DWORD failed = windows::read_all(file.get(), content); failed != 0) {
-        error = system_error(failed);
-        return std::nullopt;
-    }
-    return content;
-}
-
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, std::error_code& error) {
     error.clear();

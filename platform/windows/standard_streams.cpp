@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 namespace platform {
 
@@ -15,12 +16,19 @@ void use_binary_standard_streams() noexcept {
     ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
-std::string read_standard_input(std::error_code& error) {
+std::string read_standard_input(std::size_t most, std::error_code& error) {
     error.clear();
     std::string text;
+    // Room for all that may come, made once: grown step by step, the last
+    // step would hold the old bytes and twice their room at once. Pages that
+    // are never written cost no memory.
+    if (most != std::numeric_limits<std::size_t>::max()) {
+        text.reserve(most);
+    }
     char buffer[65536];
-    for (;;) {
-        const int got = ::_read(::_fileno(stdin), buffer, sizeof buffer);
+    while (text.size() < most) {
+        const auto chunk = static_cast<unsigned>(std::min(sizeof buffer, most - text.size()));
+        const int got = ::_read(::_fileno(stdin), buffer, chunk);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
         } else if (got == 0) {
@@ -30,6 +38,11 @@ std::string read_standard_input(std::error_code& error) {
             return text;
         }
     }
+    return text;
+}
+
+bool standard_input_is_terminal() noexcept {
+    return ::_isatty(::_fileno(stdin)) != 0;
 }
 
 void write_standard_output(std::string_view bytes, std::error_code& error) {

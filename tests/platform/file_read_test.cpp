@@ -1,4 +1,4 @@
-// platform::read_file and platform::read_regular_file against the real file
+// platform::read_regular_file against the real file
 // system: what comes back for a file, for nothing, for what is no file, and
 // for a file past the limit.
 #include "platform/file_read.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(read_file, returns_every_byte_of_a_file) {
+TEST(read_regular_file, returns_every_byte_of_a_file) {
     struct row {
         const char* rule;
         std::string content;
@@ -36,7 +36,7 @@ TEST(read_file, returns_every_byte_of_a_file) {
         SCOPED_TRACE(r.rule);
         const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
-        const auto text = platform::read_file(path, error);
+        const auto text = platform::read_regular_file(path, std::size_t{1} << 20, error);
         EXPECT_FALSE(error) << error.message();
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(text->size(), r.content.size());
@@ -44,23 +44,24 @@ TEST(read_file, returns_every_byte_of_a_file) {
     }
 }
 
-TEST(read_file, reports_nothing_there_as_no_result_without_an_error) {
+TEST(read_regular_file, reports_nothing_there_as_no_result_without_an_error) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     handoff_integration::make_file(dir.path() / "file", "x");
     for (const char* missing : {"missing", "missing-dir/file", "file/below-a-file"}) {
         SCOPED_TRACE(missing);
         std::error_code error;
-        EXPECT_FALSE(platform::read_file(dir.path() / missing, error).has_value());
+        EXPECT_FALSE(platform::read_regular_file(dir.path() / missing, std::size_t{1} << 20, error)
+                         .has_value());
         EXPECT_FALSE(error) << error.message();
     }
 }
 
-TEST(read_file, reports_a_directory_as_an_error) {
+TEST(read_regular_file, reports_a_directory_as_an_error) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     std::error_code error;
-    EXPECT_FALSE(platform::read_file(dir.path(), error).has_value());
+    EXPECT_FALSE(platform::read_regular_file(dir.path(), std::size_t{1} << 20, error).has_value());
     EXPECT_TRUE(error);
 }
 

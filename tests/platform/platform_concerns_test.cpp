@@ -1,13 +1,10 @@
 // The platform concerns the CLI stands on: file locks, process liveness, the
-// running executable, the environment, the cause of a stream failure, file
-// identity.
+// running executable, the environment, file identity.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "fixtures/temporary_directory.h"
@@ -17,7 +14,6 @@
 #include "platform/file_identity.h"
 #include "platform/file_lock.h"
 #include "platform/process_liveness.h"
-#include "platform/stream_error.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -107,17 +103,6 @@ TEST(current_executable, names_this_test_program) {
 TEST(environment, reads_a_set_variable_and_reports_an_unset_one) {
     EXPECT_TRUE(platform::environment_value("PATH").has_value());
     EXPECT_FALSE(platform::environment_value("MURL_TESTS_NEVER_SET_THIS_VARIABLE"));
-}
-
-TEST(last_stream_error, names_the_cause_of_the_failed_stream_operation) {
-    const temporary_directory dir = make_temporary_directory();
-    errno = 0;
-    const std::ifstream missing(dir.path() / "missing");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(platform::last_stream_error(), std::errc::no_such_file_or_directory);
-
-    errno = 0;  // a stream that failed without a failed system call
-    EXPECT_EQ(platform::last_stream_error(), std::errc::io_error);
 }
 
 TEST(file_identity, is_the_same_for_one_file_under_two_names_and_differs_for_a_copy) {

@@ -1,0 +1,58 @@
+// Waiting for entries to arrive in a folder, instead of looking on a timer.
+//
+//   auto watch = platform::folder_watch::start(inbox_folder);   // none: look on a timer
+//   while (...) {
+//       look into the folder;
+//       if (watch) { watch->wait_until(next_look); } else { sleep a little; }
+//   }
+//
+// A wake-up says only that something may have changed: the caller looks into
+// the folder itself, every time, and decides from what it finds. A change
+// that happens before the watch starts, or between a look and the next wait,
+// is not lost: it is still pending when wait_until is called. Wake-ups may be
+// spurious, and on a file system that reports nothing (some network file
+// systems) none come at all, so a caller still looks now and then (a safety
+// look) even while it waits.
+//
+// Linux: inotify on the folder's open handle (entries renamed into it, files
+// closed after writing). Windows: a change notification on the
+// folder (names and writes), which its held handle keeps naming the same
+// folder. One watch per waiter; not for use from several threads at once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "platform/directory.h"
+
+namespace platform {
+
+class folder_watch {
+public:
+    // Starts watching `folder`. No result when the system cannot watch it
+    // (no notification for this file system, the limit of watches reached);
+    // the caller then looks on a timer. Never throws.
+    static std::optional<folder_watch> start(const directory& folder) noexcept;
+
+    folder_watch(folder_watch&& other) noexcept;
+    folder_watch& operator=(folder_watch&& other) noexcept;
+    folder_watch(const folder_watch&) = delete;
+    folder_watch& operator=(const folder_watch&) = delete;
+    ~folder_watch();
+
+    // Waits until the folder may have changed since the last wait (or since
+    // start), or `until` passes. Returns true when a change woke it. Never
+    // throws; a watch that fails while waiting returns at once, false.
+    bool wait_until(std::chrono::steady_clock::time_point until) noexcept;
+
+private:
+    explicit folder_watch(std::intptr_t handle) noexcept : handle_(handle) {}
+    void close() noexcept;
+
+    // Linux: the inotify descriptor; Windows: the change notification HANDLE.
+    // -1 when moved from.
+    std::intptr_t handle_ = -1;
+};
+
+}  // namespace platform

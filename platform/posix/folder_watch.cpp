@@ -1,0 +1,61 @@
+#include "platform/folder_watch.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/posix/unique_fd.h"
+
+namespace platform {
+
+std::optional<folder_watch> folder_watch::start(const directory& folder) noexcept {
+    posix::unique_fd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch) {
+        return std::nullopt;
+    }
+    // The folder is named through its open handle, so the watch is on the
+    // folder that was opened, whatever its path means by now.
+    const std::string handle_path = "/proc/self/fd/" + std::to_string(folder.handle_);
+    if (::inotify_add_watch(watch.get(), handle_path.c_str(),
+                            IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+        return std::nullopt;
+    }
+    return folder_watch(watch.release());
+}
+
+void folder_watch::close() noexcept {
+    posix::unique_fd(static_cast<int>(std::exchange(handle_, -1))).reset();
+}
+
+bool folder_watch::wait_until(std::chrono::steady_clock::time_point until) noexcept {
+    const int fd = static_cast<int>(handle_);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+        const int woken =
+            ::poll(&ready, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000)));
+        if (woken < 0 && errno == EINTR) {
+            continue;
+        }
+        if (woken <= 0) {
+            if (woken == 0 && std::chrono::steady_clock::now() < until) {
+                continue;  // a wait longer than poll takes at once
+            }
+            return false;
+        }
+        // Drain every event: what they say does not matter, only that the
+        // folder may have changed.
+        alignas(inotify_event) char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+        return true;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#include "platform/folder_watch.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+namespace {
+
+HANDLE as_handle(std::intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+
+}  // namespace
+
+std::optional<folder_watch> folder_watch::start(const directory& folder) noexcept {
+    // The folder is held open without sharing deletion (platform::directory),
+    // so its path names the folder that was opened for as long as it is held.
+    const HANDLE change = ::FindFirstChangeNotificationW(
+        folder.path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (change == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    return folder_watch(reinterpret_cast<std::intptr_t>(change));
+}
+
+void folder_watch::close() noexcept {
+    if (handle_ != -1) {
+        ::FindCloseChangeNotification(as_handle(std::exchange(handle_, -1)));
+    }
+}
+
+bool folder_watch::wait_until(std::chrono::steady_clock::time_point until) noexcept {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto wait = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, 0x7FFFFFFF));
+    if (::WaitForSingleObject(as_handle(handle_), wait) != WAIT_OBJECT_0) {
+        return false;
+    }
+    // Ready for the next change; one that came meanwhile signals again.
+    ::FindNextChangeNotification(as_handle(handle_));
+    return true;
+}
+
+}  // namespace platform
