@@ -1,8 +1,12 @@
 # What `cmake --install` puts where. murl is the only program installed, with
-# its README and licence; the tests, the benchmarks and GoogleTest install
-# nothing. Two layouts, as two install components:
+# its README and licence, and, but on Windows, its man page and its bash
+# completion; the tests, the benchmarks and GoogleTest install nothing. Two
+# layouts, as two install components:
 #
-#   murl    (the default) bin/murl, share/doc/murl/{README.md,LICENSE}
+#   murl    (the default) bin/murl, share/doc/murl/{README.md,LICENSE}; not on
+#           Windows: share/man/man1/murl.1 (cmake/man_page.cmake) and
+#           share/bash-completion/completions/murl (completion/murl.bash),
+#           where bash-completion looks for it on the first <TAB> after murl
 #   plugin  murl, README.md and LICENSE directly in the install directory,
 #           as a plugin's install directory holds them; installed only when
 #           asked for:
@@ -13,6 +17,12 @@ set(murl_docs ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
 
 install(TARGETS murl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT murl)
 install(FILES ${murl_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT murl)
+if(NOT WIN32)
+    install(FILES ${murl_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT murl)
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/murl.bash
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+            RENAME murl COMPONENT murl)
+endif()
 
 install(TARGETS murl RUNTIME DESTINATION . COMPONENT plugin EXCLUDE_FROM_ALL)
 install(FILES ${murl_docs} DESTINATION . COMPONENT plugin EXCLUDE_FROM_ALL)
