@@ -52,6 +52,31 @@ void extract_only(benchmark::State& state) {
 }
 BENCHMARK(extract_only);
 
+// A manifest of 1 MiB in three shapes, read as every command reads one: a
+// member nested one level, one nested to the limit, and one nested as deep
+// as the text allows, past it. Most of each is one long string.
+std::string mebibyte_manifest(std::size_t depth) {
+    const std::size_t size = 1024 * 1024;
+    std::string text =
+        R"({"pad":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"text":")";
+    text += std::string(size - text.size() - manifest.size() - 1, 'x') + "\"," + manifest.substr(1);
+    return text;
+}
+
+void parse_mebibyte_manifest(benchmark::State& state) {
+    const std::string text = mebibyte_manifest(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const auto doc = handoff::parse_manifest(text);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parse_mebibyte_manifest)
+    ->Arg(1)
+    ->Arg(handoff::max_manifest_depth - 1)
+    ->Arg(500 * 1000)
+    ->Unit(benchmark::kMillisecond);
+
 void pending_install_none_installed(benchmark::State& state) {
     const std::filesystem::path self("/usr/local/bin/murl");
     for (auto _ : state) {

@@ -5,7 +5,8 @@
 //  - parse_info_json never fails other than by giving no result, and gives
 //    one exactly when a full lookup of the text's JSON finds the five text
 //    members, a pid in range and, if there is one, a whole "process_start"
-//    from 0 to 2^64-1; the descriptor then holds what they hold;
+//    from 0 to 2^64-1 and a "liveness" that is a string; the descriptor then
+//    holds what they hold (judged by its lock exactly for "liveness":"lock");
 //  - a descriptor read back from what to_info_json writes is the same
 //    descriptor, but for texts longer than their caps (max_session_id_bytes
 //    for the session id, max_info_member_bytes for the others): each of those
@@ -46,6 +47,16 @@ std::optional<store::listener_info> info_by_lookup(std::string_view text) {
             }
             process_start = start.get<std::uint64_t>();
         }
+        auto liveness = store::judged_by::pid;
+        if (doc.contains("liveness")) {
+            const json& judged = doc.at("liveness");
+            if (!judged.is_string()) {
+                return std::nullopt;
+            }
+            if (judged.get<std::string>() == "lock") {
+                liveness = store::judged_by::lock;
+            }
+        }
         return store::listener_info{
             .murl_id = doc.at("murl_id").get<std::string>(),
             .started = doc.at("started").get<std::string>(),
@@ -54,6 +65,7 @@ std::optional<store::listener_info> info_by_lookup(std::string_view text) {
             .session_id = doc.at("session_id").get<std::string>(),
             .state = doc.at("state").get<std::string>(),
             .process_start = process_start,
+            .liveness = liveness,
         };
     } catch (const json::exception&) {
         return std::nullopt;
@@ -62,7 +74,8 @@ std::optional<store::listener_info> info_by_lookup(std::string_view text) {
 
 bool same(const store::listener_info& a, const store::listener_info& b) {
     return a.murl_id == b.murl_id && a.started == b.started && a.mode == b.mode && a.pid == b.pid &&
-           a.session_id == b.session_id && a.state == b.state && a.process_start == b.process_start;
+           a.session_id == b.session_id && a.state == b.state &&
+           a.process_start == b.process_start && a.liveness == b.liveness;
 }
 
 // Whether `read` is what a descriptor keeps of the UTF-8 text `written` when
@@ -88,7 +101,7 @@ bool same_within_caps(const store::listener_info& read, const store::listener_in
            kept_of(read.mode, written.mode, member) &&
            kept_of(read.session_id, written.session_id, store::max_session_id_bytes) &&
            kept_of(read.state, written.state, member) && read.pid == written.pid &&
-           read.process_start == written.process_start;
+           read.process_start == written.process_start && read.liveness == written.liveness;
 }
 
 bool is_utf8(const std::string& text) {
@@ -131,13 +144,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same bytes as the values of a descriptor: the pid, a start time
-    // when the next byte is odd, then texts between NUL bytes.
+    // when the next byte is odd, judged by its lock when that byte's second
+    // bit is set, then texts between NUL bytes.
     store::listener_info made;
     fuzz::input values(data, size);
     for (int i = 0; i < 4; ++i) {
         made.pid = made.pid << 8 | values.byte();
     }
-    if (values.byte() % 2 == 1) {
+    const auto flags = values.byte();
+    if ((flags & 2) != 0) {
+        made.liveness = store::judged_by::lock;
+    }
+    if (flags % 2 == 1) {
         std::uint64_t start = 0;
         for (int i = 0; i < 8; ++i) {
             start = start << 8 | values.byte();

@@ -16,10 +16,41 @@ const nlohmann::json* member(const nlohmann::json& value, std::string_view key) 
 
 }  // namespace
 
+bool nests_deeper_than(std::string_view text, std::size_t depth) noexcept {
+    std::size_t level = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++level > depth) {
+                return true;
+            }
+        } else if ((c == ']' || c == '}') && level > 0) {
+            --level;
+        }
+    }
+    return false;
+}
+
 std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept {
     // No valid JSON text holds a raw NUL byte, but the parser would take one
     // for the end of its input and accept whatever came before it.
     if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // A document nested half a million levels deep costs the parser seconds
+    // to build and to take apart again; no manifest nests past a few levels.
+    if (nests_deeper_than(text, max_manifest_depth)) {
         return std::nullopt;
     }
     try {

@@ -6,6 +6,7 @@
 //   }
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +17,19 @@ namespace handoff {
 // The manifest key under which the host records this CLI's plugin.
 inline constexpr std::string_view plugin_key = "trel@quarn";
 
+// How deeply a manifest may nest arrays and objects: far deeper than any
+// manifest the host writes (four levels), and shallow enough that no text of
+// any shape makes reading it slow.
+inline constexpr std::size_t max_manifest_depth = 64;
+
+// Whether `text` nests arrays and objects deeper than `depth` levels, counting
+// the brackets outside JSON strings. Looks at each byte once; never throws.
+bool nests_deeper_than(std::string_view text, std::size_t depth) noexcept;
+
 // Parses a whole manifest text as one JSON value. Whitespace (space, tab, line
-// feed, carriage return) may surround the value; anything else after it, or
-// text that is not JSON, gives no result. Never throws.
+// feed, carriage return) may surround the value; anything else after it, text
+// that is not JSON, and text nested deeper than max_manifest_depth give no
+// result. Never throws.
 std::optional<nlohmann::json> parse_manifest(std::string_view text) noexcept;
 
 // Follows `plugins`, then `trel@quarn`, then that array's first element, then

@@ -1,8 +1,12 @@
 #include "murl/cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +15,8 @@
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
 #include "murl/standard_output.h"
+#include "murl/suggestion.h"
+#include "platform/parent_death.h"
 #include "platform/standard_streams.h"
 
 namespace murl {
@@ -28,7 +34,8 @@ constexpr const char* footer = R"(Exit codes:
   2   poll under a wrapper left the switch to a newer murl ("HANDOFF_DEFER:<id>")
   3   poll without --psyche waited one pulse and no message came
   64  the command line was not understood (an unknown command, an invalid
-      agent id, a bad option)
+      agent id, a bad option); a mistyped command or option is named with
+      the closest one (at most 2 edits, and 1 for every 2 letters typed)
 
 Agent ids are 1 to 64 letters, digits, '.', '_' and '-', starting with a letter
 or digit and not ending in '.'; names that Windows keeps for devices (CON, PRN,
@@ -56,7 +63,9 @@ Environment:
   TREL_TRAMPOLINE_GUARD=1   never hand the command line over to a newer murl
                             at start-up (set on the murl such a handover runs)
   MURL_HANDOFF_CHILD=1      started by a listener handing its id over: hands
-                            off no further
+                            off no further, and ends with that listener
+  MURL_RELAY_PID            set with it: the pid of that listener; a murl
+                            that no longer has it above itself ends at once
   MURL_UNDER_WRAPPER=1      a wrapper switches to a newer murl itself: no
                             handover at start-up, poll defers (exit 2)
   MURL_SESSION_ID           recorded in a listener's registration
@@ -172,21 +181,107 @@ void drop_text_separator(send_options& send) {
     }
 }
 
-// What to say about a command line that CLI11 refused: an unknown or missing
-// command is named, with the commands there are; anything else as CLI11 puts it.
+// The options `command` takes, as a user types them: "-h", "--psyche".
+std::vector<std::string> option_names(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& words, const char* separator) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : separator) + word;
+    }
+    return text;
+}
+
+// A word of the command line that murl did not expect, and the option of
+// its command that it may have been meant as.
+struct unexpected_word {
+    std::string word;
+    std::optional<std::string> meant;
+};
+
+// The words that `command` did not expect, in the order they were given
+// (CLI11's own message lists them the other way round), each with the
+// option of `command` closest to it.
+void add_unexpected(const CLI::App& command, std::vector<unexpected_word>& words) {
+    const std::vector<std::string> options = option_names(command);
+    for (std::string& word : command.remaining()) {
+        auto meant = closest_option(word, options);
+        words.push_back({std::move(word), std::move(meant)});
+    }
+}
+
+// "; did you mean '--psyche'?", naming the word each suggestion is for when
+// more than one word was unexpected; nothing without a suggestion.
+std::string suggestions(const std::vector<unexpected_word>& words) {
+    std::vector<std::string> meant;
+    for (const unexpected_word& word : words) {
+        if (word.meant) {
+            meant.push_back("'" + *word.meant + "'" +
+                            (words.size() == 1 ? "" : " for '" + word.word + "'"));
+        }
+    }
+    return meant.empty() ? "" : "; did you mean " + joined(meant, ", ") + "?";
+}
+
+// What to say about a command line that CLI11 refused. Words that were not
+// expected come first, since they are most often what made the rest fail (a
+// mistyped option leaves its value to be taken as the id): they are listed as
+// given, with the closest option for each that looks like a mistyped one. An
+// unknown or missing command is named, with the closest command and the
+// commands there are. Anything else as CLI11 puts it.
 std::string explain(const CLI::App& app, const CLI::ParseError& error) {
-    if (!app.get_subcommands().empty()) {
+    std::vector<std::string> names;
+    for (const command& row : commands) {
+        names.emplace_back(row.name);
+    }
+    const std::string the_commands = "the commands are " + joined(names, ", ");
+    const auto chosen = app.get_subcommands();
+    if (chosen.empty()) {
+        const auto words = app.remaining();
+        if (words.empty()) {
+            return "a command is required; " + the_commands;
+        }
+        // A word that is no option was meant as the command; an option
+        // before any command, as one of murl's own.
+        const auto word = std::find_if(words.begin(), words.end(), [](const std::string& given) {
+            return !given.starts_with('-');
+        });
+        if (word == words.end()) {
+            const auto meant = closest_option(words.front(), option_names(app));
+            return "'" + words.front() + "' is not an option" +
+                   (meant ? "; did you mean '" + *meant + "'?" : ";") + " " + the_commands;
+        }
+        const auto meant = closest_word(*word, names);
+        return "'" + *word + "' is not a command" +
+               (meant ? "; did you mean '" + names[*meant] + "'?" : ";") + " " + the_commands;
+    }
+    std::vector<unexpected_word> words;
+    add_unexpected(app, words);  // before the command, so given first
+    for (const CLI::App* command : chosen) {
+        add_unexpected(*command, words);
+    }
+    if (words.empty()) {
         return error.what();
     }
-    std::string names;
-    for (const command& row : commands) {
-        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    std::vector<std::string> given;
+    given.reserve(words.size());
+    for (const unexpected_word& word : words) {
+        given.push_back(word.word);
     }
-    const auto words = app.remaining();
-    if (words.empty()) {
-        return "a command is required; the commands are " + names;
-    }
-    return "'" + words.front() + "' is not a command; the commands are " + names;
+    return std::string(words.size() == 1 ? "The following argument was not expected: "
+                                         : "The following arguments were not expected: ") +
+           joined(given, " ") + suggestions(words);
 }
 
 int dispatch(const CLI::App& app, const option_values& values, const invocation& context) {
@@ -230,6 +325,16 @@ invocation start_up(const std::vector<std::string>& arguments) {
         .homes = resolve_home_directories(),
         .newer_murl = std::nullopt,
     };
+    // A handoff child ends with the relay that stands for it; one whose relay
+    // ended before this could be asked ends now, before it takes the id.
+    if (context.switches.handoff_child) {
+        const auto relay = read_relay_pid();
+        if (!platform::end_with_parent(relay)) {
+            throw failure("handoff child", "the murl that relayed to it (pid " +
+                                               std::to_string(*relay) +
+                                               ") has ended; not listening in its place");
+        }
+    }
     if (may_forward(context.switches)) {
         context.newer_murl = find_newer_murl(context.homes, context.switches);
         if (context.newer_murl) {

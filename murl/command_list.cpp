@@ -20,7 +20,7 @@ std::optional<std::string> registration_line(const store::data_root& root, const
     line << id;
     if (const auto info = registration->descriptor()) {
         line << " state=" << printable(info->state) << " pid=" << info->pid
-             << " alive=" << (store::is_described_process_running(*info) ? "yes" : "no");
+             << " alive=" << (registration->is_alive(*info) ? "yes" : "no");
     } else {
         line << " state=none";
     }

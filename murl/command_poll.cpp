@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -14,8 +17,13 @@
 namespace murl {
 namespace {
 
-// How often a waiting listener looks into its inbox.
-constexpr auto inbox_check_interval = std::chrono::milliseconds(100);
+// A waiting listener sleeps until its inbox changes, and looks into it then;
+// it also looks now and then whatever it was told (the safety look), since a
+// notification can be lost (some network file systems send none). Without a
+// watch (the system gives none, or MURL_NO_INBOX_WATCH=1 asks for none) it
+// looks on a timer.
+constexpr auto safety_look_interval = std::chrono::seconds(2);
+constexpr auto timer_look_interval = std::chrono::milliseconds(100);
 
 void validate(const poll_options& options) {
     require_valid_agent_id(options.id);
@@ -30,15 +38,23 @@ void validate(const poll_options& options) {
     }
 }
 
-// Holds the registration for as long as the listener runs.
+// Holds the registration for as long as the listener runs: its listener lock
+// while it listens, and the release when it ends.
 class registration_hold {
 public:
-    explicit registration_hold(const store::registration& registration)
-        : registration_(registration) {}
+    registration_hold(const store::registration& registration, platform::file_lock listener_lock)
+        : registration_(registration), listener_lock_(std::move(listener_lock)) {}
     registration_hold(const registration_hold&) = delete;
     registration_hold& operator=(const registration_hold&) = delete;
 
+    // Lets go of the listener lock, for the handoff child to take.
+    void hand_over() { listener_lock_.reset(); }
+    // Holds the listener lock again, claimed anew.
+    void take_back(platform::file_lock listener_lock) { listener_lock_ = std::move(listener_lock); }
+
     ~registration_hold() {
+        // The lock first: release leaves alone a registration whose lock is held.
+        listener_lock_.reset();
         try {
             registration_.release();
         } catch (const store::error& error) {
@@ -51,40 +67,85 @@ public:
 
 private:
     const store::registration& registration_;
+    std::optional<platform::file_lock> listener_lock_;
 };
 
-void print(const std::vector<store::message>& messages) {
-    for (const store::message& m : messages) {
-        std::cout << "MESSAGE:" << m.name << " bytes=" << m.text.size() << '\n' << m.text << '\n';
+// Prints the message `name` as "MESSAGE:<name> bytes=<n>", a line break, its
+// n bytes and a line break, copied through a buffer of a fixed size, so that
+// no message, however large, is held whole. n is the size the file had when
+// it was opened, and exactly n bytes follow, so that no text can forge the
+// next header: bytes a writer adds meanwhile are not delivered, and a file
+// that comes up short (cut meanwhile, or failing to read) is filled to n with
+// NUL bytes and named on standard error.
+void print_message(const std::string& id, const std::string& name,
+                   const platform::readable_file& file) {
+    std::cout << "MESSAGE:" << name << " bytes=" << file.size() << '\n';
+    std::array<char, 64 * 1024> buffer{};
+    std::uint64_t left = file.size();
+    std::error_code error;
+    while (left > 0) {
+        const std::size_t got = file.read(
+            buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left)),
+            error);
+        if (got == 0) {
+            break;
+        }
+        std::cout.write(buffer.data(), static_cast<std::streamsize>(got));
+        left -= got;
     }
-    std::cout.flush();
+    if (left > 0) {
+        const std::uint64_t missing = left;
+        buffer.fill('\0');
+        while (left > 0) {
+            const auto chunk = std::min<std::uint64_t>(buffer.size(), left);
+            std::cout.write(buffer.data(), static_cast<std::streamsize>(chunk));
+            left -= chunk;
+        }
+        report(failure("poll " + id + ": message '" + name + "'",
+                       (error ? "reading it failed: " + error.message()
+                              : std::string("it was cut short while it was read")) +
+                           "; its last " + std::to_string(missing) + " bytes were sent as NUL"),
+               std::cerr);
+    }
+    std::cout << '\n';
 }
 
-// Waits up to `pulse` for messages; returns them as soon as there are any,
-// or nothing once the pulse has passed. Each entry that cannot be delivered
-// is named on standard error, once, and does not keep the others back.
-std::vector<store::message> wait_for_messages(const std::string& id, const store::inbox& box,
-                                              std::chrono::seconds pulse) {
+// Waits up to `pulse` for messages, and prints the messages waiting as soon
+// as there are any, one at a time as each is read. Returns whether it printed
+// any. Each entry that cannot be delivered is named on standard error, once,
+// and does not keep the others back.
+bool deliver_messages(const std::string& id, const store::inbox& box, std::chrono::seconds pulse) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
     std::set<std::string> named;
-    for (;;) {
-        auto found = box.read_all();
-        for (const store::refused_entry& entry : found.undeliverable) {
-            if (named.insert(entry.name).second) {
-                report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
-                               platform::read_refusal_reason(entry.why, entry.limit.value_or(0))),
-                       std::cerr);
-            }
+    const auto refuse = [&](const store::refused_entry& entry) {
+        if (named.insert(entry.name).second) {
+            report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
+                           platform::read_refusal_reason(entry.why, entry.limit.value_or(0))),
+                   std::cerr);
         }
-        if (!found.messages.empty()) {
-            return std::move(found.messages);
+    };
+    const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
+        print_message(id, name, file);
+    };
+    // Started before the first look, so that nothing that lands after the
+    // look is missed.
+    auto watch =
+        platform::environment_value("MURL_NO_INBOX_WATCH") == "1" ? std::nullopt : box.watch();
+    for (;;) {
+        if (box.for_each_message(deliver, refuse) > 0) {
+            std::cout.flush();
+            return true;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            return {};
+            return false;
         }
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(inbox_check_interval, deadline - now));
+        if (watch) {
+            watch->wait_until(std::min(deadline, now + safety_look_interval));
+        } else {
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(timer_look_interval, deadline - now));
+        }
     }
 }
 
@@ -122,15 +183,56 @@ void archive_earlier_messages(const store::registration& registration, const sto
     }
 }
 
+// Registers this process as the listener for `id` and returns its listener
+// lock; no result, with "DUPLICATE:<id>" said, when another listener runs.
+std::optional<platform::file_lock> register_listener(const invocation& context,
+                                                     const store::registration& registration,
+                                                     const std::string& id) {
+    auto claim = registration.claim(
+        store::listener_info_for(id, platform::environment_value("MURL_SESSION_ID").value_or("")),
+        context.switches.handoff_child);
+    for (const store::replaced_entry& replaced : claim.replaced) {
+        say_replaced(id, replaced);
+    }
+    if (claim.running_listener) {
+        report(failure("DUPLICATE:" + id, "a listener for " + id + " is already running (pid " +
+                                              std::to_string(*claim.running_listener) + ")"),
+               std::cerr);
+        return std::nullopt;
+    }
+    return std::move(claim.listener_lock);
+}
+
 // Hands the listener's agent id to `newer`: defers to the wrapper when there
 // is one, and relays otherwise. No result when the relay could not start and
 // this murl listens on.
+//
+// The relay lets go of its listener lock before it starts the newer murl,
+// which claims the registration and takes the lock itself. The relay cannot
+// keep it for the child: it stands in for the child until the child ends, so
+// a child waiting for it would wait out its bound and fail. Nor can it hand
+// the locked file over, since the child (a shim, an earlier murl) may know
+// nothing of it. Between the two, the registration is held by no one, and a
+// listener that starts then may take it: the child is then refused as a
+// duplicate, the relay ends with its code, and there is still one listener.
 std::optional<int> relay_or_defer(const invocation& context, const poll_options& options,
-                                  const std::filesystem::path& newer) {
+                                  const std::filesystem::path& newer,
+                                  const store::registration& registration,
+                                  registration_hold& hold) {
     if (context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, newer);
     }
-    return relay_to_newer(options, newer);
+    hold.hand_over();
+    if (const auto code = relay_to_newer(options, newer)) {
+        return code;
+    }
+    // The newer murl did not start: this one listens on, if the id is still free.
+    auto listener_lock = register_listener(context, registration, options.id);
+    if (!listener_lock) {
+        return exit_status::failure;
+    }
+    hold.take_back(std::move(*listener_lock));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -144,40 +246,28 @@ int run_poll(const invocation& context, const poll_options& options) {
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::registration registration = root->make_registration(options.id);
     const store::inbox box = registration.make_inbox();
-    const auto claim = registration.claim(
-        store::listener_info_for(options.id,
-                                 platform::environment_value("MURL_SESSION_ID").value_or("")),
-        context.switches.handoff_child);
-    for (const store::replaced_entry& replaced : claim.replaced) {
-        say_replaced(options.id, replaced);
-    }
-    if (claim.running_listener) {
-        report(failure("DUPLICATE:" + options.id,
-                       "a listener for " + options.id + " is already running (pid " +
-                           std::to_string(*claim.running_listener) + ")"),
-               std::cerr);
+    auto listener_lock = register_listener(context, registration, options.id);
+    if (!listener_lock) {
         return exit_status::failure;
     }
-    const registration_hold hold(registration);
+    registration_hold hold(registration, std::move(*listener_lock));
 
     if (options.setup) {
         archive_earlier_messages(registration, box);
     }
     if (context.newer_murl) {
-        if (const auto code = relay_or_defer(context, options, *context.newer_murl)) {
+        if (const auto code =
+                relay_or_defer(context, options, *context.newer_murl, registration, hold)) {
             return *code;
         }
     }
 
-    const auto messages =
-        wait_for_messages(options.id, box, std::chrono::seconds(options.pulse_seconds));
-    if (!messages.empty()) {
-        print(messages);
+    if (deliver_messages(options.id, box, std::chrono::seconds(options.pulse_seconds))) {
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
     if (const auto newer = find_newer_murl(context.homes, context.switches)) {
-        if (const auto code = relay_or_defer(context, options, *newer)) {
+        if (const auto code = relay_or_defer(context, options, *newer, registration, hold)) {
             return *code;
         }
     }

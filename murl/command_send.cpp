@@ -9,10 +9,23 @@
 namespace murl {
 namespace {
 
+// The limit, in the words the refusal uses.
+std::string limit_text() {
+    return std::to_string(store::max_message_bytes) + " bytes (64 MiB)";
+}
+
 std::string message_text(const send_options& options) {
     if (!options.words) {
+        if (platform::standard_input_is_terminal()) {
+            std::cerr << "murl send " << options.id
+                      << ": reading the message from standard input to its end: type it, then "
+                         "end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows)\n"
+                      << std::flush;
+        }
         std::error_code error;
-        std::string text = platform::read_standard_input(error);
+        // One byte past the limit tells a message that is too large, without
+        // reading the rest.
+        std::string text = platform::read_standard_input(store::max_message_bytes + 1, error);
         if (error) {
             throw failure("reading the message from standard input", error);
         }
@@ -24,6 +37,9 @@ std::string message_text(const send_options& options) {
             text += ' ';
         }
         text += word;
+        if (text.size() > store::max_message_bytes) {
+            break;
+        }
     }
     return text;
 }
@@ -33,6 +49,10 @@ std::string message_text(const send_options& options) {
 int run_send(const invocation& context, const send_options& options) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
+    if (text.size() > store::max_message_bytes) {
+        throw failure("send " + options.id, "the message is larger than the limit of " +
+                                                limit_text() + "; nothing was sent");
+    }
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::inbox box = root->make_registration(options.id).make_inbox();
     std::cout << box.deposit(text) << '\n';

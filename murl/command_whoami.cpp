@@ -20,7 +20,7 @@ constexpr std::size_t max_live_agent_ids_bytes = 1024 * 1024;
 int run_whoami(const invocation& context) {
     const auto path = context.homes.live_agent_ids();
     if (!path) {
-        throw failure("whoami", "no home directory is set (HOME, or USERPROFILE on Windows)");
+        throw failure("whoami", context.homes.why_no_home());
     }
     const auto where = platform::utf8_from_path(*path);
     std::error_code error;

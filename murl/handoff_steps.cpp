@@ -4,11 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "handoff/manifest.h"
 #include "handoff/pending_install.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_switches.h"
 #include "platform/current_executable.h"
+#include "platform/current_process.h"
 #include "platform/file_read.h"
 #include "platform/process.h"
 #include "platform/run_in_place.h"
@@ -37,21 +39,27 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
     if (!manifest) {
         return std::nullopt;
     }
+    // Said once per run, although a listener looks again after its pulse.
+    static bool said = false;
+    const auto no_handoff = [&](const std::string& why) -> std::optional<std::filesystem::path> {
+        if (!std::exchange(said, true)) {
+            report(failure("plugin manifest " + platform::utf8_from_path(*manifest),
+                           why + "; no handoff"),
+                   std::cerr);
+        }
+        return std::nullopt;
+    };
     std::error_code error;
     const auto text = platform::read_regular_file(*manifest, max_manifest_bytes, error);
     if (error) {
-        // Said once per run, although a listener looks again after its pulse.
-        static bool said = false;
-        if (!std::exchange(said, true)) {
-            report(
-                failure("plugin manifest " + platform::utf8_from_path(*manifest),
-                        platform::read_refusal_reason(error, max_manifest_bytes) + "; no handoff"),
-                std::cerr);
-        }
-        return std::nullopt;
+        return no_handoff(platform::read_refusal_reason(error, max_manifest_bytes));
     }
     if (!text) {
         return std::nullopt;
+    }
+    if (handoff::nests_deeper_than(*text, handoff::max_manifest_depth)) {
+        return no_handoff("nested deeper than " + std::to_string(handoff::max_manifest_depth) +
+                          " levels");
     }
     const auto self = platform::current_executable(error);
     if (error) {
@@ -101,7 +109,9 @@ std::optional<int> relay_to_newer(const poll_options& options, const std::filesy
     const platform::process_spec spec{
         .program = newer,
         .arguments = handoff_child_arguments(options),
-        .environment = {{std::string(handoff_child_variable), "1"}},
+        .environment = {{std::string(handoff_child_variable), "1"},
+                        {std::string(relay_pid_variable),
+                         std::to_string(platform::current_process_id())}},
         .working_directory = {},
     };
     std::cout.flush();

@@ -66,7 +66,9 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
 std::vector<std::string> handoff_child_arguments(const poll_options& options);
 
 // Announces the relay, runs `newer` with handoff_child_arguments(options),
-// with MURL_HANDOFF_CHILD=1 and this process's standard handles, standing in
+// with MURL_HANDOFF_CHILD=1, MURL_RELAY_PID=<this process's pid> (by which
+// the child ends when this process has ended before it could tie itself to
+// it: platform::end_with_parent) and this process's standard handles, standing in
 // for it (platform::run_standing_in: the signals that ask this process to end
 // are passed on, the child does not outlive this process), and returns its
 // exit code, or 128 + n when a signal n ended it. When it cannot be started, reports why and

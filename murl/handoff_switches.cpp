@@ -1,5 +1,7 @@
 #include "murl/handoff_switches.h"
 
+#include <charconv>
+
 #include "platform/environment.h"
 
 namespace murl {
@@ -17,6 +19,19 @@ handoff_switches read_handoff_switches() {
         .handoff_child = is_on(handoff_child_variable),
         .under_wrapper = is_on(under_wrapper_variable),
     };
+}
+
+std::optional<platform::process_id> read_relay_pid() {
+    const auto text = platform::environment_value(relay_pid_variable);
+    if (!text || text->empty() || text->find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    platform::process_id pid = 0;
+    const auto [end, failed] = std::from_chars(text->data(), text->data() + text->size(), pid);
+    if (failed != std::errc() || end != text->data() + text->size() || pid == 0) {
+        return std::nullopt;
+    }
+    return pid;
 }
 
 }  // namespace murl

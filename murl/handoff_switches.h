@@ -1,7 +1,11 @@
-// The on-off environment variables that steer murl's handoff behaviour.
+// The environment variables that steer murl's handoff behaviour: on-off
+// switches, and the pid that a relay passes to the handoff child it starts.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "platform/current_process.h"
 
 namespace murl {
 
@@ -9,6 +13,9 @@ namespace murl {
 inline constexpr std::string_view trampoline_guard_variable = "TREL_TRAMPOLINE_GUARD";
 inline constexpr std::string_view handoff_child_variable = "MURL_HANDOFF_CHILD";
 inline constexpr std::string_view under_wrapper_variable = "MURL_UNDER_WRAPPER";
+// Set by a relay on its handoff child: the relay's own pid, by which the
+// child tells whether the relay still stands for it (platform::end_with_parent).
+inline constexpr std::string_view relay_pid_variable = "MURL_RELAY_PID";
 
 struct handoff_switches {
     // Never forward the command line to a newer murl at start-up. Set on the
@@ -25,5 +32,9 @@ struct handoff_switches {
 // Reads the switches from the environment. A switch is on when its variable
 // is set to "1", and off for any other value.
 handoff_switches read_handoff_switches();
+
+// The relay's pid from MURL_RELAY_PID: no result when it is unset, or is not
+// a decimal number from 1 to the largest process id (digits only).
+std::optional<platform::process_id> read_relay_pid();
 
 }  // namespace murl

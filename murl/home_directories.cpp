@@ -82,15 +82,26 @@ std::optional<store::data_root> home_directories::open_store(store::data_root::c
     return store::data_root::open(require_data_root(), how);
 }
 
+std::string home_directories::why_no_home() const {
+    if (relative_home) {
+        return "the home directory '" + platform::utf8_from_path(*relative_home) +
+               "' (HOME, or USERPROFILE on Windows) is not an absolute path, which would name "
+               "another home in every working directory; set an absolute one";
+    }
+    return "no home directory is set (HOME, or USERPROFILE on Windows)";
+}
+
 home_directories resolve_home_directories() {
     home_directories result;
-    result.home = platform::home_directory();
+    if (auto home = platform::home_directory()) {
+        (home->is_absolute() ? result.home : result.relative_home) = std::move(*home);
+    }
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {
         result.data_root = platform::path_from_utf8(*trel_home);
         result.data_root_from_trel_home = true;
-    } else if (result.home) {
-        result.data_root = *result.home / ".trel";
+    } else if (const auto& home = result.home ? result.home : result.relative_home) {
+        result.data_root = *home / ".trel";
     }
     return result;
 }

@@ -9,15 +9,21 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "store/registration_store.h"
 
 namespace murl {
 
 struct home_directories {
-    // The user's home (platform::home_directory), if the environment names one.
+    // The user's home (platform::home_directory), if the environment names an
+    // absolute one. A relative one would name another home in every working
+    // directory, and with it another plugin manifest, so another program to
+    // run: it names no home, and is kept in `relative_home` to say why.
     std::optional<std::filesystem::path> home;
-    // `TREL_HOME` when set and not empty, else `<home>/.trel`, else nothing.
+    std::optional<std::filesystem::path> relative_home;
+    // `TREL_HOME` when set and not empty, else `<home>/.trel` (with a
+    // relative home too, so that require_data_root refuses it), else nothing.
     std::optional<std::filesystem::path> data_root;
     // Whether `data_root` is TREL_HOME's rather than the home's.
     bool data_root_from_trel_home = false;
@@ -26,6 +32,9 @@ struct home_directories {
     std::optional<std::filesystem::path> plugin_manifest() const;
     // `<home>/.claude/LIVE_AGENT_IDS.json`, if there is a home.
     std::optional<std::filesystem::path> live_agent_ids() const;
+
+    // Why there is no home, for a command that needs one.
+    std::string why_no_home() const;
 
     // The data root, for a command that keeps its data there. Throws
     // murl::failure (exit code 1) when the environment names none; when it is

@@ -34,13 +34,16 @@ std::vector<std::string> inbox::message_names() const {
     return names;
 }
 
-inbox_contents inbox::read_all() const {
+std::size_t inbox::for_each_message(
+    const std::function<void(const std::string& name, const platform::readable_file& file)>&
+        deliver,
+    const std::function<void(const refused_entry& entry)>& refuse) const {
     std::error_code failed;
     const auto names = folder_.entry_names(failed);
     if (failed) {
         throw error("reading", folder_.path(), failed);
     }
-    inbox_contents found;
+    std::size_t delivered = 0;
     for (const std::string& name : names) {
         if (!is_valid_message_name(name)) {
             continue;
@@ -48,19 +51,16 @@ inbox_contents inbox::read_all() const {
         // Judged on the open handle: a link or a FIFO swapped in after the
         // listing is refused by the open itself, which neither follows nor
         // waits.
-        auto file = folder_.open_file(name, max_message_bytes, failed);
-        std::optional<std::string> text;
-        if (file) {
-            text = file->read_all(max_message_bytes, failed);
-        }
+        const auto file = folder_.open_file(name, max_message_bytes, failed);
         if (failed) {
-            found.undeliverable.push_back(refused_entry{name, failed, max_message_bytes});
-        } else if (text) {
-            found.messages.push_back(message{name, std::move(*text)});
+            refuse(refused_entry{name, failed, max_message_bytes});
+        } else if (file) {
+            deliver(name, *file);
+            ++delivered;
         }
         // Neither: acknowledged meanwhile.
     }
-    return found;
+    return delivered;
 }
 
 std::string inbox::deposit(std::string_view text) const {
@@ -118,6 +118,10 @@ archive_result inbox::archive_all(const platform::directory& archive) const {
         }
     }
     return result;
+}
+
+std::optional<platform::folder_watch> inbox::watch() const noexcept {
+    return platform::folder_watch::start(folder_);
 }
 
 void inbox::remove_stale_temporary_files() const noexcept {

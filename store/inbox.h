@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/folder_watch.h"
 #include "store/error.h"
 
 namespace store {
@@ -33,11 +35,6 @@ namespace store {
 // file in an inbox as not delivered instead of reading it.
 inline constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
 
-struct message {
-    std::string name;  // the file name
-    std::string text;  // the file's bytes
-};
-
 // An entry under a message name that cannot be delivered or moved: not a
 // regular file, or a file that cannot be read.
 struct refused_entry {
@@ -45,13 +42,6 @@ struct refused_entry {
     std::error_code why;
     // For a refused size, the limit (max_message_bytes).
     std::optional<std::uint64_t> limit;
-};
-
-// What reading the inbox found: the messages, and the entries under message
-// names that could not be delivered, each list in byte order of the names.
-struct inbox_contents {
-    std::vector<message> messages;
-    std::vector<refused_entry> undeliverable;
 };
 
 // What archiving found: the folder the messages went to (none when there was
@@ -80,12 +70,18 @@ public:
     // order.
     std::vector<std::string> message_names() const;
 
-    // Every message, in byte order of the names, and every entry under a
-    // message name that is not a regular file, is larger than
-    // max_message_bytes or cannot be read: one such entry never keeps the
-    // others from being read. A message that is acknowledged while it is
-    // being read is skipped.
-    inbox_contents read_all() const;
+    // Opens every message, in byte order of the names, and hands each to
+    // `deliver` with its name, opened for reading (its size as it was when
+    // opened); hands every entry under a message name that is not a regular
+    // file, is larger than max_message_bytes or cannot be opened to `refuse`.
+    // One such entry never keeps the others back, and one message is open at
+    // a time, so nothing but `deliver` holds a message's bytes. A message
+    // acknowledged meanwhile is skipped. Returns how many messages it handed
+    // to `deliver`.
+    std::size_t for_each_message(
+        const std::function<void(const std::string& name, const platform::readable_file& file)>&
+            deliver,
+        const std::function<void(const refused_entry& entry)>& refuse) const;
 
     // Writes a new message with `text` (at most max_message_bytes),
     // atomically (hidden temporary file, then rename); the message and its
@@ -103,6 +99,10 @@ public:
     // keeping the names; a message that cannot be moved stays, and is named
     // in the result.
     archive_result archive_all(const platform::directory& archive) const;
+
+    // A watch on the inbox for arriving messages (platform::folder_watch), or
+    // none when the system cannot watch it.
+    std::optional<platform::folder_watch> watch() const noexcept;
 
     // Removes the temporary files that killed writers left in the inbox
     // (remove_stale_temporary_files).

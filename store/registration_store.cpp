@@ -20,6 +20,8 @@ constexpr std::string_view archive_folder = "archive";
 constexpr std::string_view info_file = "info.json";
 constexpr std::string_view ready_file = "ready";
 constexpr std::string_view lock_file = ".lock";
+constexpr std::string_view listener_lock_file = "listener.lock";
+constexpr std::string_view lock_liveness = "lock";
 
 // Whether `info` names this process: its id, and its start time when the
 // descriptor records one (an earlier process with this id is another).
@@ -52,6 +54,7 @@ listener_info listener_info_for(const std::string& id, std::string session_id) {
         .session_id = std::move(session_id),
         .state = "listener",
         .process_start = platform::process_start_time(platform::current_process_id()),
+        .liveness = judged_by::lock,
     };
 }
 
@@ -71,6 +74,9 @@ std::string to_info_json(const listener_info& info) {
     };
     if (info.process_start) {
         doc["process_start"] = *info.process_start;
+    }
+    if (info.liveness == judged_by::lock) {
+        doc["liveness"] = std::string(lock_liveness);
     }
     // Invalid UTF-8 is replaced rather than thrown on: the descriptor must be
     // written whatever the session id holds.
@@ -110,6 +116,15 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
             }
             process_start = found->get<std::uint64_t>();
         }
+        judged_by liveness = judged_by::pid;
+        if (const auto found = doc.find("liveness"); found != doc.end()) {
+            if (!found->is_string()) {
+                return std::nullopt;
+            }
+            if (found->get<std::string>() == lock_liveness) {
+                liveness = judged_by::lock;
+            }
+        }
         return listener_info{
             .murl_id = std::move(*murl_id),
             .started = std::move(*started),
@@ -118,6 +133,7 @@ std::optional<listener_info> parse_info_json(std::string_view text) noexcept {
             .session_id = std::move(*session_id),
             .state = std::move(*state),
             .process_start = process_start,
+            .liveness = liveness,
         };
     } catch (...) {
         return std::nullopt;
@@ -153,13 +169,25 @@ std::optional<listener_info> registration::usable_descriptor() const {
     }
 }
 
+bool registration::is_alive(const listener_info& info) const noexcept {
+    if (info.liveness == judged_by::pid) {
+        return is_described_process_running(info);
+    }
+    try {
+        std::error_code unknown;
+        return folder_.is_locked(listener_lock_file, unknown);
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<platform::process_id> registration::running_listener() const {
     std::error_code unknown;
     if (folder_.kind_of(ready_file, unknown) != platform::entry_kind::regular) {
         return std::nullopt;
     }
     const auto info = usable_descriptor();
-    if (!info || describes_this_process(*info) || !is_described_process_running(*info)) {
+    if (!info || describes_this_process(*info) || !is_alive(*info)) {
         return std::nullopt;
     }
     return info->pid;
@@ -220,6 +248,21 @@ registration::claim_result registration::claim(const listener_info& info,
             return result;
         }
     }
+    // Taken before anything is written, so that a registration that names
+    // this listener is never without its lock. With the registration's lock
+    // held no other claim can take it meanwhile: whoever holds it now is a
+    // look (an instant), or a listener that a bypass or a descriptor judged
+    // by pid did not show.
+    std::error_code failed;
+    auto listener_lock = folder_.lock(listener_lock_file, listener_lock_wait, failed);
+    if (!listener_lock) {
+        if (failed != std::errc::resource_unavailable_try_again) {
+            throw error("locking", folder_.path_of(listener_lock_file), failed);
+        }
+        const auto holder = usable_descriptor();
+        result.running_listener = holder ? holder->pid : 0;
+        return result;
+    }
     for (const std::string_view name : {info_file, ready_file}) {
         if (auto replaced = clear_the_way(name)) {
             result.replaced.push_back(std::move(*replaced));
@@ -227,6 +270,7 @@ registration::claim_result registration::claim(const listener_info& info,
     }
     write_atomically(folder_, info_file, to_info_json(info));
     write_atomically(folder_, ready_file, "");
+    result.listener_lock = std::move(listener_lock);
     return result;
 }
 
@@ -234,6 +278,14 @@ void registration::release() const {
     const auto held = lock();
     auto info = usable_descriptor();
     if (!info || !describes_this_process(*info)) {
+        return;
+    }
+    // A listener lets go of its lock before it releases: one held now is
+    // another's, which names this process by its pid and start time only by
+    // chance (from another pid namespace).
+    std::error_code unknown;
+    if (info->liveness == judged_by::lock &&
+        (folder_.is_locked(listener_lock_file, unknown) || unknown)) {
         return;
     }
     if (const auto failed = folder_.remove_file(ready_file);

@@ -5,8 +5,11 @@
 //   const auto root = store::data_root::open(path, store::data_root::create::yes);
 //   const store::registration reg = root->make_registration(id);
 //   auto claim = reg.claim(store::listener_info_for(id, session),
-//   /*bypass_duplicate_check=*/false); if (claim.running_listener) { refuse: another listener runs
-//   as *claim.running_listener }
+//                          /*bypass_duplicate_check=*/false);
+//   if (claim.running_listener) { refuse: another listener runs as *claim.running_listener }
+//   ... listen, holding claim.listener_lock ...
+//   claim.listener_lock.reset();
+//   reg.release();
 //
 // Layout below the data root, one folder per agent id:
 //
@@ -14,12 +17,18 @@
 //   murlery/<id>/ready       empty; present while a listener is registered
 //   murlery/<id>/info.json   the listener descriptor, one line of JSON:
 //       {"murl_id":"<id>","started":"<UTC time>","mode":"listen","pid":<pid>,
-//        "session_id":"<text>","state":"listener","process_start":<number>}
+//        "session_id":"<text>","state":"listener","process_start":<number>,
+//        "liveness":"lock"}
 //     where "process_start" is the listener process's start time as the
-//     platform tells it (platform::process_start_time); murl writes it when
-//     the platform tells one, and a descriptor without it is read as well.
+//     platform tells it (platform::process_start_time), written when the
+//     platform tells one, and "liveness":"lock" says that the listener holds
+//     listener.lock for as long as it runs; murl writes both, and reads
+//     descriptors without them as well (earlier murls, hand-made ones).
+//   murlery/<id>/listener.lock  held (exclusively) by the listener for its
+//                               whole life
 //   murlery/<id>/archive/    messages moved aside by a fresh listener (--setup)
-//   murlery/<id>/.lock       the lock for changes to this folder
+//   murlery/<id>/.lock       the lock for changes to this folder, held for a
+//                            few file operations at a time
 //
 // The data root is opened once, by its path (links in it followed: it is the
 // user's choice); everything below it is reached from folder handles, and a
@@ -28,11 +37,18 @@
 // alone (0700 and 0600 on POSIX).
 //
 // A registration counts as a running listener when `ready` exists and
-// `info.json` names a live process other than this one: with a
-// "process_start", the process with that id and that start time (an id that
-// the system has handed to another process since is no listener); without
-// one, any live process with that id. Every operation takes the agent id as
-// valid (store::is_valid_agent_id). Failures throw store::error.
+// `info.json` describes a listener that is alive (registration::is_alive)
+// and is not this process. A descriptor with "liveness":"lock" is alive
+// exactly while someone holds listener.lock: the system drops the lock when
+// its holder ends, however it ends, so a killed listener that its parent has
+// not reaped (a zombie, whose pid lives on), a listener in another pid
+// namespace (whose pid means nothing here) and a pid handed to another
+// process since are all told right. A descriptor without it is judged by its
+// pid: with a "process_start", the process with that id and that start time
+// (an id that the system has handed to another process since is no
+// listener); without one, any live process with that id. Every operation
+// takes the agent id as valid (store::is_valid_agent_id). Failures throw
+// store::error.
 #pragma once
 
 #include <chrono>
@@ -61,6 +77,18 @@ inline constexpr std::size_t max_info_member_bytes = 256;
 // hostile, and waiting on would hang this murl.
 inline constexpr std::chrono::milliseconds lock_wait{10'000};
 
+// How long a claim waits for the listener lock once it found no running
+// listener: only a look at it (registration::is_alive, an instant) can hold
+// it then; a holder still there after this is a listener, and the claim is
+// refused.
+inline constexpr std::chrono::milliseconds listener_lock_wait{1'000};
+
+// How a descriptor tells whether its listener is alive.
+enum class judged_by {
+    pid,   // its pid, and start time when recorded: a descriptor without "liveness"
+    lock,  // the registration's listener lock: "liveness":"lock"
+};
+
 struct listener_info {
     std::string murl_id;
     std::string started;  // UTC, as 2026-04-19T00:00:00Z
@@ -71,19 +99,23 @@ struct listener_info {
     // When the process `pid` started (platform::process_start_time); none in
     // descriptors that do not record it.
     std::optional<std::uint64_t> process_start;
+    judged_by liveness = judged_by::pid;
 };
 
-// Whether the process that `info` describes still runs: its pid, and its
-// start time when the descriptor records one (platform::is_process_running).
+// Whether the process that `info` describes still runs, by its pid and its
+// start time when the descriptor records one (platform::is_process_running):
+// the judgement of a descriptor judged_by::pid.
 bool is_described_process_running(const listener_info& info) noexcept;
 
 // The descriptor of a listener for `id` in this process, started now, with
-// `session_id` as given.
+// `session_id` as given, judged by its lock.
 listener_info listener_info_for(const std::string& id, std::string session_id);
 
 // `info` as the one line of JSON that info.json holds: the members in the
-// order above ("process_start" only when there is one), no blanks, no line
-// break, strings escaped as JSON requires (bytes that are not UTF-8 replaced).
+// order above ("process_start" only when there is one, "liveness":"lock" only
+// for judged_by::lock, last, so that readers of the earlier members read it
+// as before), no blanks, no line break, strings escaped as JSON requires
+// (bytes that are not UTF-8 replaced).
 // The session id is cut to max_session_id_bytes and every other text member
 // to max_info_member_bytes, at a character boundary, so that the line always
 // fits max_info_bytes.
@@ -91,7 +123,10 @@ std::string to_info_json(const listener_info& info);
 
 // Reads a descriptor; no result when `text` is not one (not JSON, a member
 // missing or of the wrong type, a pid out of range, a "process_start" that is
-// not a whole number from 0 to 2^64-1).
+// not a whole number from 0 to 2^64-1, a "liveness" that is no string).
+// "liveness":"lock" is judged_by::lock; any other "liveness" text, or none,
+// is judged_by::pid: a way of judging that this murl does not know falls
+// back to the pid, which keeps a live listener's registration its own.
 std::optional<listener_info> parse_info_json(std::string_view text) noexcept;
 
 // An entry of the murlery whose name is an agent id.
@@ -129,6 +164,13 @@ public:
     // cannot be read; reading it never waits.
     std::optional<listener_info> descriptor() const;
 
+    // Whether the listener that `info` (this registration's descriptor)
+    // describes is alive: for judged_by::lock, while anyone holds the listener
+    // lock, this process included (a listener.lock that cannot be looked at,
+    // a link or a FIFO, say, is held by no one); for judged_by::pid, as
+    // is_described_process_running says. Never waits, never throws.
+    bool is_alive(const listener_info& info) const noexcept;
+
     // The process id of the running listener, if there is one (see above). A
     // descriptor that is missing, malformed or cannot be read (a FIFO or a
     // folder in place of info.json, say) counts as none.
@@ -139,25 +181,39 @@ public:
     platform::file_lock lock() const;
 
     struct claim_result {
-        // Set when the claim was refused: the pid of the listener already running.
+        // Set when the claim was refused: the pid of the listener already
+        // running (0 when it holds the listener lock without a descriptor).
         std::optional<platform::process_id> running_listener;
         // What was in the way of info.json and ready, and was replaced.
         std::vector<replaced_entry> replaced;
+        // Set when the claim succeeded: the listener lock, which the
+        // listener holds for as long as it listens (a descriptor judged_by::lock
+        // is alive exactly as long), and lets go of before release(), or
+        // before it starts a handoff child, which takes it in its turn.
+        std::optional<platform::file_lock> listener_lock;
     };
 
-    // Under the lock: removes the temporary files that killed writers left in
-    // the registration and its inbox; unless `bypass_duplicate_check`,
-    // refuses when a listener is running; otherwise writes `info.json`
-    // (atomically, by rename) and then `ready`, so that readers never see a
-    // half registration. An `info.json` or `ready` of the wrong kind (a link,
-    // a FIFO) is replaced; a folder there is moved aside to a hidden name
-    // first. Both are named in the result.
+    // Under the lock: removes the stale temporary files in the registration
+    // and its inbox (remove_stale_temporary_files); unless
+    // `bypass_duplicate_check`, refuses when a listener is running; takes the
+    // listener lock, waiting at most listener_lock_wait, and refuses when
+    // someone holds it still, bypass or not: a listener that holds its lock
+    // runs, and only lets go of it for the handoff child it starts. Then
+    // writes `info.json` (atomically, by rename) and then `ready`, so that
+    // readers never see a half registration. An `info.json` or `ready` of the
+    // wrong kind (a link, a FIFO) is replaced; a folder there is moved aside
+    // to a hidden name first. Both are named in the result. The bypass is
+    // for a handoff child, whose relay's descriptor names a live process:
+    // judged by pid (a relay of an earlier murl), that would be a running
+    // listener.
     claim_result claim(const listener_info& info, bool bypass_duplicate_check) const;
 
-    // Under the lock, when the descriptor names this process: removes `ready`
-    // and marks the descriptor's state "stopped". The registration and its
-    // inbox stay; it no longer counts as a running listener. A registration
-    // taken over by another process (a handoff child) is left alone.
+    // Under the lock, when the descriptor names this process (and, judged by
+    // its lock, no one holds the listener lock: call it after letting go of
+    // yours): removes `ready` and marks the descriptor's state "stopped". The
+    // registration and its inbox stay; it no longer counts as a running
+    // listener. A registration taken over by another process (a handoff
+    // child, a listener that came after) is left alone.
     void release() const;
 
 private:

@@ -111,7 +111,7 @@ void write_atomically(const platform::directory& folder, std::string_view name,
     }
 }
 
-bool is_stale_temporary_name(std::string_view name) {
+bool is_temporary_name(std::string_view name) {
     if (!name.starts_with('.') || !name.ends_with(temporary_suffix)) {
         return false;
     }
@@ -122,34 +122,32 @@ bool is_stale_temporary_name(std::string_view name) {
     }
     // "<pid>" (earlier murls) or "<pid>-<start>-<random>".
     std::string_view writer = body.substr(dot + 1);
-    const auto pid = leading_number<platform::process_id>(writer);
-    if (!pid) {
+    if (!leading_number<platform::process_id>(writer)) {
         return false;
     }
-    std::optional<std::uint64_t> start;
-    if (!writer.empty()) {
-        if (!writer.starts_with('-')) {
-            return false;
-        }
-        writer.remove_prefix(1);
-        start = leading_number<std::uint64_t>(writer);
-        if (!start || writer.size() != 1 + random_hex_digits || writer.front() != '-' ||
-            writer.find_first_not_of("0123456789abcdef", 1) != std::string_view::npos) {
-            return false;
-        }
-        if (*start == 0) {
-            start.reset();
-        }
+    if (writer.empty()) {
+        return true;
     }
-    return !platform::is_process_running(*pid, start);
+    if (!writer.starts_with('-')) {
+        return false;
+    }
+    writer.remove_prefix(1);
+    return leading_number<std::uint64_t>(writer) && writer.size() == 1 + random_hex_digits &&
+           writer.front() == '-' &&
+           writer.find_first_not_of("0123456789abcdef", 1) == std::string_view::npos;
 }
 
-void remove_stale_temporary_files(const platform::directory& folder) noexcept {
+void remove_stale_temporary_files(const platform::directory& folder,
+                                  std::chrono::system_clock::time_point now) noexcept {
     try {
         std::error_code failed;
         for (const std::string& name : folder.entry_names(failed)) {
-            if (is_stale_temporary_name(name) &&
-                folder.kind_of(name, failed) == platform::entry_kind::regular) {
+            if (!is_temporary_name(name) ||
+                folder.kind_of(name, failed) != platform::entry_kind::regular) {
+                continue;
+            }
+            const auto changed = folder.modification_time(name, failed);
+            if (changed && now - *changed > stale_temporary_age) {
                 (void)folder.remove_file(name);
             }
         }

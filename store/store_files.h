@@ -5,6 +5,7 @@
 // (platform::file_refusal::link).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,23 +37,39 @@ std::optional<std::string> read_small_file(const platform::directory& folder, st
 //
 //   .<name>.<writer pid>-<writer start time, 0 when unknown>-<16 random hex digits>.tmp
 //
-// so that a later murl can tell when its writer has ended
-// (remove_stale_temporary_files). With platform::flush::yes the file is on
-// storage before the rename, and the rename before it returns. Whatever can
-// fail before the new name appears fails before it.
+// whose writer part tells a reader who made it; a later murl removes it once
+// it is stale (remove_stale_temporary_files). With platform::flush::yes the
+// file is on storage before the rename, and the rename before it returns.
+// Whatever can fail before the new name appears fails before it.
 void write_atomically(const platform::directory& folder, std::string_view name,
                       std::string_view content, platform::flush flushed = platform::flush::no);
 
-// Whether `name` is the name of a temporary file of write_atomically (hidden:
-// it starts with '.'), and its writer has ended: the writer's pid is no live
-// process, or is a process with another start time. Also taken: the names
-// `.<file>.<pid>.tmp` of earlier murls, judged by the pid alone. A visible
-// name is never a temporary file.
-bool is_stale_temporary_name(std::string_view name);
+// Whether `name` is the name of a temporary file of write_atomically: hidden
+// (it starts with '.'), `.<file>.<pid>-<start>-<16 hex digits>.tmp`, or the
+// `.<file>.<pid>.tmp` of earlier murls. A visible name is never one.
+bool is_temporary_name(std::string_view name);
 
-// Removes the regular files of `folder` that is_stale_temporary_name finds
-// stale, left behind by writers that were killed between creating and
-// renaming them; what cannot be removed stays, quietly.
-void remove_stale_temporary_files(const platform::directory& folder) noexcept;
+// How long after its last change a temporary file is taken for the leftover
+// of a writer that ended. A write changes its file until its last byte is
+// written (a message is 64 MiB at most), then flushes and renames it: seconds,
+// far below this.
+inline constexpr std::chrono::minutes stale_temporary_age{60};
+
+// Removes the regular files of `folder` with a temporary name
+// (is_temporary_name) that were last changed more than stale_temporary_age
+// before `now`: the leftovers of writers killed between creating and
+// renaming them. What cannot be removed stays, quietly; so does a file whose
+// time lies in the future (the clock was set back).
+//
+// Staleness is read from the file, never from the writer's pid in its name:
+// a pid tells nothing about a writer in another pid namespace sharing the
+// store (the same number names another process here, or none), nor about one
+// whose pid was handed on. Age holds for every writer, wherever it runs. A
+// writer that is held longer than the bound between its last byte and its
+// rename (stopped, say) finds its file gone: its rename fails and the write
+// reports it, so nothing is lost unsaid and nothing half written is shown.
+void remove_stale_temporary_files(
+    const platform::directory& folder,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) noexcept;
 
 }  // namespace store

@@ -7,6 +7,7 @@
 
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/temporary_directory.h"
+#include "handoff/manifest.h"
 #include "handoff/path_equality.h"
 #include "unit_fixtures.h"
 
@@ -36,6 +37,7 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
     make_file(dir.path() / "empty" / ".keep");
     fs::create_directories(dir.path() / "dir-named-like-the-cli" / "murl");
     const fs::path other_name = make_file(dir.path() / "other-name" / "murl-old", "new");
+    const fs::path newer = make_file(dir.path() / "install" / "murl", "new");
 
     struct row {
         const char* rule;
@@ -56,6 +58,11 @@ TEST_F(pending_install, finds_nothing_unless_every_condition_holds) {
         // text the same-file check would not see.
         {"an install path holding a NUL",
          manifest_for(fs::path(running.native() + fs::path::string_type(1, '\0')))},
+        // Here the system would stop at the NUL and find another, newer murl:
+        // the text names no directory, whatever its first part names.
+        {"an install path holding a NUL after a newer murl's path",
+         manifest_for(fs::path(newer.native() + fs::path::string_type(1, '\0') +
+                               fs::path("elsewhere").native()))},
     };
     for (const row& r : rows) {
         EXPECT_EQ(handoff::find_pending_install(r.manifest, running, cli_name), std::nullopt)
@@ -96,6 +103,25 @@ TEST_F(pending_install, survives_huge_deep_and_broken_manifests) {
     const std::string unclosed(depth, '{');
     EXPECT_EQ(handoff::find_pending_install(unclosed, running, cli_name), std::nullopt)
         << "deeply nested and unclosed";
+
+    // The entry beside a member nested to the limit is found; one level more
+    // and the manifest offers nothing, however it goes on.
+    const auto nested_beside = [&](std::size_t arrays) {
+        return R"({"deep":)" + std::string(arrays, '[') + std::string(arrays, ']') + "," +
+               real.substr(1);
+    };
+    EXPECT_EQ(handoff::find_pending_install(nested_beside(handoff::max_manifest_depth - 1), running,
+                                            cli_name),
+              newer)
+        << "nested to the limit";
+    EXPECT_EQ(handoff::find_pending_install(nested_beside(handoff::max_manifest_depth), running,
+                                            cli_name),
+              std::nullopt)
+        << "nested one level past the limit";
+    const std::string brackets_in_text =
+        R"({"text":")" + std::string(1000, '[') + R"(",)" + real.substr(1);
+    EXPECT_EQ(handoff::find_pending_install(brackets_in_text, running, cli_name), newer)
+        << "brackets inside a string nest nothing";
 
     EXPECT_EQ(handoff::find_pending_install("\xff\xfe{\x80}", running, cli_name), std::nullopt)
         << "not UTF-8";

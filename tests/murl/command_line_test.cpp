@@ -270,6 +270,74 @@ INSTANTIATE_TEST_SUITE_P(
                     "names an invalid agent id 'nul'"}),
     [](const testing::TestParamInfo<refusal_row>& row) { return row.param.rule; });
 
+// --- Mistyped words: the closest command or option is named -----------------
+
+struct typo_row {
+    const char* rule;
+    std::vector<std::string> arguments;
+    std::string said;  // the first line of standard error, after "murl: command line: "
+};
+
+class typo : public testing::TestWithParam<typo_row> {};
+
+TEST_P(typo, is_refused_naming_the_closest_known_word_when_it_is_close) {
+    const sandbox_home home = make_home();
+    const auto out = with_args(home, GetParam().arguments).capture();
+    EXPECT_EQ(out.code, 64) << out.standard_error;
+    EXPECT_EQ(out.standard_error.substr(0, out.standard_error.find('\n')),
+              "murl: command line: " + GetParam().said);
+    EXPECT_EQ(out.standard_output, "");
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
+}
+
+constexpr const char* the_commands = "the commands are list, whoami, send, ack, poll";
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, typo,
+    testing::Values(
+        typo_row{"close_command",
+                 {"lsit"},
+                 std::string("'lsit' is not a command; did you mean 'list'? ") + the_commands},
+        typo_row{"close_command_before_message_text",
+                 {"sned", "bob", "hi"},
+                 std::string("'sned' is not a command; did you mean 'send'? ") + the_commands},
+        typo_row{
+            "far_command", {"bogus"}, std::string("'bogus' is not a command; ") + the_commands},
+        typo_row{"short_word_far_from_every_command",
+                 {"ls"},
+                 std::string("'ls' is not a command; ") + the_commands},
+        typo_row{
+            "close_option_before_any_command",
+            {"--verison"},
+            std::string("'--verison' is not an option; did you mean '--version'? ") + the_commands},
+        typo_row{"far_option_before_any_command",
+                 {"--bogus"},
+                 std::string("'--bogus' is not an option; ") + the_commands},
+        typo_row{"close_option",
+                 {"poll", "bob", "listen", "--psyh"},
+                 "The following argument was not expected: --psyh; did you mean '--psyche'?"},
+        typo_row{"far_option",
+                 {"poll", "bob", "listen", "--bogus"},
+                 "The following argument was not expected: --bogus"},
+        typo_row{"option_of_another_command_is_far",
+                 {"list", "--psyche"},
+                 "The following argument was not expected: --psyche"},
+        typo_row{"close_option_with_a_value",
+                 {"poll", "bob", "listen", "--pulse-intervall=5"},
+                 "The following argument was not expected: --pulse-intervall=5; did you mean "
+                 "'--pulse-interval'?"},
+        typo_row{"close_option_is_named_before_the_id_it_leaves_missing",
+                 {"send", "--hepl"},
+                 "The following argument was not expected: --hepl; did you mean '--help'?"},
+        typo_row{"words_in_the_order_given",
+                 {"list", "--x", "a", "b"},
+                 "The following arguments were not expected: --x a b"},
+        typo_row{"each_close_option_with_its_word",
+                 {"poll", "--pulse-intervl", "5", "bob", "listen", "--setpu"},
+                 "The following arguments were not expected: --pulse-intervl listen --setpu; did "
+                 "you mean '--pulse-interval' for '--pulse-intervl', '--setup' for '--setpu'?"}),
+    [](const testing::TestParamInfo<typo_row>& row) { return row.param.rule; });
+
 // A data root spelt with "." or ".." would make or use the folders named on
 // the way ("ghost" here), outside any store: refused before anything is made.
 TEST(murl_data_root, with_a_dot_or_dot_dot_component_is_refused_and_nothing_is_made) {

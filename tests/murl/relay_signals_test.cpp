@@ -99,7 +99,7 @@ TEST(relaying_listener, ends_with_the_relayed_murls_code_or_128_plus_its_signal)
 }
 
 TEST(relaying_listener, passes_on_the_signals_that_ask_it_to_end) {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(number);
         const relay_home home;
         const cli_command command = home.listener();

@@ -47,13 +47,16 @@ std::vector<std::string> calls_in(const std::string& trace) {
     std::vector<std::string> calls;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        // "<pid> call(args) = result"
+        // "<pid> call(args) = result", the pid padded with blanks to a width
+        // that depends on how many digits it has.
         const auto blank = line.find(' ');
+        const auto call = line.find_first_not_of(' ', blank);
         const auto result = line.rfind(" = ");
-        if (blank == std::string::npos || result == std::string::npos || result < blank) {
+        if (blank == std::string::npos || call == std::string::npos ||
+            result == std::string::npos || result < call) {
             continue;
         }
-        calls.push_back(line.substr(blank + 1, result - blank - 1));
+        calls.push_back(line.substr(call, result - call));
     }
     return calls;
 }

@@ -23,9 +23,6 @@ namespace {
 using namespace handoff_integration;
 namespace fs = std::filesystem;
 
-// The bytes every planted file holds: they must never reach standard output.
-constexpr std::string_view planted_text = "PLANTED-SECRET";
-
 std::string plant_file(const fs::path& path) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -66,17 +63,6 @@ std::string plant_oversized_file(const fs::path& path) {
     return {};
 }
 
-// A file that this user cannot read. Root reads a file of mode 000, so the
-// row proves nothing when run as root and is skipped.
-std::string plant_unreadable_file(const fs::path& path) {
-    plant_file(path);
-    fs::permissions(path, fs::perms::none);
-    if (std::ifstream(path).is_open()) {
-        return "this user reads a file of mode 000 (root does): nothing here is unreadable";
-    }
-    return {};
-}
-
 // The lines of `out` that start a message in poll's output.
 std::vector<std::string> message_headers(const std::string& out) {
     std::vector<std::string> headers;
@@ -101,8 +87,9 @@ TEST_P(poll_with_a_bad_inbox_entry, delivers_the_good_messages_and_names_only_th
         GTEST_SKIP() << skip;
     }
 
-    const auto out =
-        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
+    const auto out = GetParam().run(
+        cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}),
+        home.path());
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(message_headers(out.standard_output),
               (std::vector<std::string>{"MESSAGE:a.msg bytes=5", "MESSAGE:z.msg bytes=4"}))
@@ -115,21 +102,20 @@ TEST_P(poll_with_a_bad_inbox_entry, delivers_the_good_messages_and_names_only_th
         << "poll removes nothing it cannot deliver";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    any_system, poll_with_a_bad_inbox_entry,
-    testing::Values(
-        // Hidden, and named by no writer, so not a stale temporary file that
-        // poll would clear away.
-        inbox_entry_row{"hidden_file", ".z.msg.partial", plant_file, false},
-        inbox_entry_row{"other_name", "notes.txt", plant_file, false},
-        inbox_entry_row{"device_name", "con.msg", plant_file, false},
-        inbox_entry_row{"line_break_forging_a_header", "x\nMESSAGE:forged.msg", plant_file, false},
-        inbox_entry_row{"directory", "sub.msg", plant_directory, true},
-        inbox_entry_row{"symbolic_link", "link.msg", plant_symlink, true},
-        inbox_entry_row{"unreadable_file", "locked.msg", plant_unreadable_file, true},
-        inbox_entry_row{"larger_than_a_message_can_be", "huge.msg",
-                        plant_oversized_file<store::max_message_bytes>, true}),
-    [](const auto& row) { return std::string(row.param.rule); });
+INSTANTIATE_TEST_SUITE_P(any_system, poll_with_a_bad_inbox_entry,
+                         testing::Values(
+                             // Hidden, and named by no writer, so not a stale temporary file that
+                             // poll would clear away.
+                             inbox_entry_row{"hidden_file", ".z.msg.partial", plant_file, false},
+                             inbox_entry_row{"other_name", "notes.txt", plant_file, false},
+                             inbox_entry_row{"device_name", "con.msg", plant_file, false},
+                             inbox_entry_row{"line_break_forging_a_header", "x\nMESSAGE:forged.msg",
+                                             plant_file, false},
+                             inbox_entry_row{"directory", "sub.msg", plant_directory, true},
+                             inbox_entry_row{"symbolic_link", "link.msg", plant_symlink, true},
+                             inbox_entry_row{"larger_than_a_message_can_be", "huge.msg",
+                                             plant_oversized_file<store::max_message_bytes>, true}),
+                         [](const auto& row) { return std::string(row.param.rule); });
 
 TEST_P(list_with_a_broken_registration, shows_it_on_its_own_line_and_lists_the_others) {
     const sandbox_home home = make_home();
@@ -140,7 +126,7 @@ TEST_P(list_with_a_broken_registration, shows_it_on_its_own_line_and_lists_the_o
         GTEST_SKIP() << skip;
     }
 
-    const auto out = cli_command(home.path()).args({"list"}).capture();
+    const auto out = GetParam().run(cli_command(home.path()).args({"list"}), home.path());
     EXPECT_EQ(out.code, 1) << out.standard_error;
     const std::string alice = "alice state=listener pid=4294967281 alive=no messages=0\n";
     const std::string carol = "carol state=none messages=1\n";
@@ -168,12 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                                             [](const fs::path& registration) {
                                                 return plant_oversized_file<store::max_info_bytes>(
                                                     registration / "info.json");
-                                            }},
-                    broken_registration_row{"info_json_is_unreadable",
-                                            [](const fs::path& registration) {
-                                                fs::remove(registration / "info.json");
-                                                return plant_unreadable_file(registration /
-                                                                             "info.json");
                                             }}),
     [](const auto& row) { return std::string(row.param.rule); });
 

@@ -50,7 +50,7 @@ std::string snapshot(const fs::path& root) {
     }
     std::string text;
     for (const auto& [path, line] : entries) {
-        text += path + ": " + line + "\n";
+        text.append(path).append(": ").append(line).append("\n");
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "store/error.h"
+#include "store/store_files.h"
 #include "store_sandbox.h"
 #include "unit_fixtures.h"
 
@@ -18,10 +20,11 @@ namespace {
 
 using namespace handoff_integration;
 using store_sandbox::make_store_home;
+using store_sandbox::read_all;
 using store_sandbox::registration_of;
 using store_sandbox::root_of;
 
-std::vector<std::string> names_of(const std::vector<store::message>& messages) {
+std::vector<std::string> names_of(const std::vector<store_sandbox::message>& messages) {
     std::vector<std::string> names;
     names.reserve(messages.size());
     for (const auto& m : messages) {
@@ -36,7 +39,7 @@ TEST(inbox, a_registration_without_an_inbox_folder_has_none_until_one_is_made) {
     const auto registration = root_of(home.path()).open_registration("bob");
     ASSERT_TRUE(registration.has_value());
     EXPECT_FALSE(registration->open_inbox());
-    const auto found = registration->make_inbox().read_all();
+    const auto found = read_all(registration->make_inbox());
     EXPECT_TRUE(found.messages.empty());
     EXPECT_TRUE(found.undeliverable.empty());
     EXPECT_TRUE(registration->open_inbox());
@@ -48,7 +51,7 @@ TEST(inbox, every_regular_file_under_a_message_name_is_a_message_in_byte_order) 
     make_file(dir / "foo.msg", "hello from foo");
     make_file(dir / "bar.msg", "hello from bar");
     make_file(dir / "01776556800000000000-42-0.msg", "from murl");
-    const auto found = registration_of(home.path(), "bob").make_inbox().read_all();
+    const auto found = read_all(registration_of(home.path(), "bob").make_inbox());
     EXPECT_EQ(names_of(found.messages),
               (std::vector<std::string>{"01776556800000000000-42-0.msg", "bar.msg", "foo.msg"}));
     EXPECT_EQ(found.messages[1].text, "hello from bar");
@@ -59,8 +62,8 @@ TEST(inbox, reading_leaves_every_message_in_place) {
     const temporary_directory home = make_store_home();
     const store::inbox box = registration_of(home.path(), "bob").make_inbox();
     box.deposit("one");
-    EXPECT_EQ(box.read_all().messages.size(), 1u);
-    EXPECT_EQ(box.read_all().messages.size(), 1u);
+    EXPECT_EQ(read_all(box).messages.size(), 1u);
+    EXPECT_EQ(read_all(box).messages.size(), 1u);
 }
 
 TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
@@ -72,7 +75,7 @@ TEST(inbox, deposited_messages_keep_their_bytes_and_sort_by_arrival) {
         sent.push_back(box.deposit(text));
     }
     EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
-    const auto messages = box.read_all().messages;
+    const auto messages = read_all(box).messages;
     ASSERT_EQ(names_of(messages), sent);
     EXPECT_EQ(messages[0].text, "first");
     EXPECT_EQ(messages[1].text, binary);
@@ -122,9 +125,10 @@ TEST(inbox, archiving_moves_every_message_aside_intact) {
         << "nothing to archive makes no folder";
 }
 
-// Killed writers leave hidden temporary files; a visible file that only looks
-// like one is someone's own and stays.
-TEST(inbox, sweeping_removes_hidden_files_of_ended_writers_and_nothing_visible) {
+// Killed writers leave hidden temporary files, taken once they are older
+// than any write lasts; a young one may be a live writer's, and a visible file
+// that only looks like one is someone's own: both stay.
+TEST(inbox, sweeping_removes_old_hidden_temporary_files_and_nothing_else) {
     const temporary_directory home = make_store_home();
     const store::inbox box = registration_of(home.path(), "bob").make_inbox();
     const std::string dead = std::to_string(unused_pid);
@@ -133,6 +137,7 @@ TEST(inbox, sweeping_removes_hidden_files_of_ended_writers_and_nothing_visible) 
         ".a.msg." + dead + "-0-0123456789abcdef.tmp",
     };
     const std::vector<std::string> kept = {
+        ".b.msg." + dead + "-0-0123456789abcdef.tmp",
         "notes." + dead + ".tmp",
         "a.msg." + dead + "-0-0123456789abcdef.tmp",
         "b.msg",
@@ -141,6 +146,11 @@ TEST(inbox, sweeping_removes_hidden_files_of_ended_writers_and_nothing_visible) 
         for (const std::string& name : names) {
             make_file(box.path() / name, "bytes");
         }
+    }
+    for (const std::string& name : stale) {
+        std::filesystem::last_write_time(box.path() / name,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             store::stale_temporary_age - std::chrono::minutes(1));
     }
     box.remove_stale_temporary_files();
     for (const std::string& name : stale) {

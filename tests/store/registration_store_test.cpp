@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "platform/current_process.h"
+#include "platform/directory.h"
 #include "platform/process_liveness.h"
 #include "store/inbox.h"
 #include "store/store_files.h"
@@ -73,6 +75,30 @@ TEST(info_json, rejects_what_is_no_descriptor) {
         R"({"murl_id":"a","started":"","mode":"listen","pid":4294967296,"session_id":"","state":""})"));
 }
 
+TEST(info_json, says_a_listener_judged_by_its_lock_last_and_reads_it_back) {
+    auto info = sample_info();
+    info.process_start = 123;
+    info.liveness = store::judged_by::lock;
+    const std::string line = store::to_info_json(info);
+    EXPECT_EQ(line,
+              R"({"murl_id":"dup-bypass-test","started":"2026-04-19T00:00:00Z","mode":"listen",)"
+              R"("pid":4242,"session_id":"test","state":"listener","process_start":123,)"
+              R"("liveness":"lock"})");
+    EXPECT_EQ(store::parse_info_json(line)->liveness, store::judged_by::lock);
+    EXPECT_EQ(store::parse_info_json(store::to_info_json(sample_info()))->liveness,
+              store::judged_by::pid);
+    // A way of judging that this murl does not know falls back to the pid.
+    EXPECT_EQ(
+        store::parse_info_json(
+            R"({"murl_id":"a","started":"","mode":"listen","pid":1,"session_id":"","state":"",)"
+            R"("liveness":"heartbeat"})")
+            ->liveness,
+        store::judged_by::pid);
+    EXPECT_FALSE(store::parse_info_json(
+        R"({"murl_id":"a","started":"","mode":"listen","pid":1,"session_id":"","state":"",)"
+        R"("liveness":1})"));
+}
+
 TEST(listener_info_for, describes_this_process_now) {
     const auto info = store::listener_info_for("bob", "session-7");
     EXPECT_EQ(info.murl_id, "bob");
@@ -81,6 +107,7 @@ TEST(listener_info_for, describes_this_process_now) {
     EXPECT_EQ(info.process_start, platform::process_start_time(platform::current_process_id()));
     EXPECT_EQ(info.mode, "listen");
     EXPECT_EQ(info.state, "listener");
+    EXPECT_EQ(info.liveness, store::judged_by::lock);
     ASSERT_EQ(info.started.size(), 20u) << info.started;
     EXPECT_EQ(info.started[10], 'T');
     EXPECT_EQ(info.started.back(), 'Z');
@@ -242,11 +269,68 @@ TEST(registration, release_leaves_a_registration_taken_over_by_another_process) 
     EXPECT_TRUE(std::filesystem::exists(registration_path(home.path(), "bob") / "info.json"));
 }
 
+// The listener lock of bob's registration, taken as another listener would
+// hold it (another handle: to the lock, another holder).
+platform::file_lock hold_listener_lock(const std::filesystem::path& home) {
+    std::error_code error;
+    const auto folder = platform::directory::open(registration_path(home, "bob"), error);
+    auto held = folder->lock("listener.lock", std::chrono::milliseconds(0), error);
+    EXPECT_TRUE(held.has_value()) << error.message();
+    return std::move(*held);
+}
+
+TEST(registration, a_claim_holds_the_listener_lock_and_is_alive_exactly_as_long) {
+    const temporary_directory home = make_store_home();
+    const store::registration registration = registration_of(home.path(), "bob");
+    auto claim = registration.claim(store::listener_info_for("bob", "test"), false);
+    ASSERT_FALSE(claim.running_listener);
+    ASSERT_TRUE(claim.listener_lock.has_value());
+    const auto info = registration.descriptor();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(registration.is_alive(*info));
+    claim.listener_lock.reset();
+    EXPECT_FALSE(registration.is_alive(*info));
+}
+
+TEST(registration, a_claim_is_refused_while_another_holds_the_listener_lock_bypass_or_not) {
+    const temporary_directory home = make_store_home();
+    const store::registration registration = registration_of(home.path(), "bob");
+    auto holder = store::listener_info_for("bob", "test");
+    holder.pid = unused_pid;  // a pid that tells nothing here
+    ASSERT_FALSE(registration.claim(holder, false).running_listener);
+    const auto held = hold_listener_lock(home.path());
+    const std::string before = read_file(registration.path() / "info.json");
+    for (const bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "bypass" : "no bypass");
+        const auto claim = registration.claim(store::listener_info_for("bob", "test"), bypass);
+        EXPECT_EQ(claim.running_listener, unused_pid);
+        EXPECT_FALSE(claim.listener_lock.has_value());
+        EXPECT_EQ(read_file(registration.path() / "info.json"), before);
+    }
+}
+
+TEST(registration, release_leaves_a_registration_whose_listener_lock_another_holds) {
+    const temporary_directory home = make_store_home();
+    const store::registration registration = registration_of(home.path(), "bob");
+    auto claim = registration.claim(store::listener_info_for("bob", "test"), false);
+    claim.listener_lock.reset();
+    {
+        const auto held = hold_listener_lock(home.path());
+        registration.release();
+        EXPECT_TRUE(std::filesystem::exists(registration.path() / "ready"));
+        EXPECT_EQ(registration.descriptor()->state, "listener");
+    }
+    registration.release();
+    EXPECT_FALSE(std::filesystem::exists(registration.path() / "ready"));
+    EXPECT_EQ(registration.descriptor()->state, "stopped");
+}
+
 struct temporary_file_row {
     const char* rule;
     // The file's path in bob's registration, given this process's id and
     // start time.
     std::string (*name)(std::uint32_t self, std::uint64_t start);
+    bool old;        // last changed longer ago than store::stale_temporary_age
     bool directory;  // a directory under that name instead of a file
     bool removed;
 };
@@ -257,9 +341,10 @@ void PrintTo(const temporary_file_row& row, std::ostream* out) {
 
 class temporary_file_at_claim : public testing::TestWithParam<temporary_file_row> {};
 
-// The writer of a temporary file is this test process (alive) or a process
-// that is gone; claim removes the files of writers that are gone.
-TEST_P(temporary_file_at_claim, is_removed_exactly_when_its_writer_has_ended) {
+// The writer named in a temporary file is this test process (alive) or a
+// process that is gone here (or runs in another pid namespace); claim removes
+// the files that are stale by their age, whoever is named.
+TEST_P(temporary_file_at_claim, is_removed_exactly_when_it_is_stale) {
     const auto self = platform::current_process_id();
     const auto start = platform::process_start_time(self);
     ASSERT_TRUE(start.has_value());
@@ -270,6 +355,18 @@ TEST_P(temporary_file_at_claim, is_removed_exactly_when_its_writer_has_ended) {
     } else {
         make_file(path, "half written");
     }
+    if (GetParam().old) {
+        std::error_code refused;
+        std::filesystem::last_write_time(path,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             store::stale_temporary_age - std::chrono::minutes(1),
+                                         refused);
+        if (refused && GetParam().directory) {
+            GTEST_SKIP() << "this C++ library cannot set the time of a folder here: "
+                         << refused.message();
+        }
+        ASSERT_FALSE(refused) << refused.message();
+    }
     registration_of(home.path(), "bob").claim(sample_info(), true);
     EXPECT_EQ(std::filesystem::exists(path), !GetParam().removed) << path;
 }
@@ -277,60 +374,68 @@ TEST_P(temporary_file_at_claim, is_removed_exactly_when_its_writer_has_ended) {
 INSTANTIATE_TEST_SUITE_P(
     registration, temporary_file_at_claim,
     testing::Values(
-        temporary_file_row{"ended_writer",
+        temporary_file_row{"old_file_of_an_ended_writer",
                            [](std::uint32_t, std::uint64_t) {
                                return ".info.json." + std::to_string(unused_pid) +
                                       "-0-0123456789abcdef.tmp";
                            },
-                           false, true},
-        temporary_file_row{"ended_writer_in_the_inbox",
+                           true, false, true},
+        temporary_file_row{"young_file_of_a_writer_unknown_here",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) +
+                                      "-0-0123456789abcdef.tmp";
+                           },
+                           false, false, false},
+        temporary_file_row{"old_file_in_the_inbox",
                            [](std::uint32_t, std::uint64_t start) {
                                return "inbox/.01776556800000000000-9-0.msg." +
                                       std::to_string(unused_pid) + "-" + std::to_string(start) +
                                       "-0123456789abcdef.tmp";
                            },
-                           false, true},
-        temporary_file_row{"writer_whose_pid_was_reused",
-                           [](std::uint32_t self, std::uint64_t start) {
-                               return ".info.json." + std::to_string(self) + "-" +
-                                      std::to_string(start + 1) + "-0123456789abcdef.tmp";
+                           true, false, true},
+        temporary_file_row{"young_file_in_the_inbox",
+                           [](std::uint32_t, std::uint64_t start) {
+                               return "inbox/.01776556800000000000-9-0.msg." +
+                                      std::to_string(unused_pid) + "-" + std::to_string(start) +
+                                      "-0123456789abcdef.tmp";
                            },
-                           false, true},
-        temporary_file_row{"running_writer",
+                           false, false, false},
+        temporary_file_row{"old_file_naming_a_running_writer",
                            [](std::uint32_t self, std::uint64_t start) {
                                return "inbox/.a.msg." + std::to_string(self) + "-" +
                                       std::to_string(start) + "-0123456789abcdef.tmp";
                            },
-                           false, false},
-        temporary_file_row{"running_writer_without_a_start_time",
-                           [](std::uint32_t self, std::uint64_t) {
-                               return ".ready." + std::to_string(self) + "-0-0123456789abcdef.tmp";
+                           true, false, true},
+        temporary_file_row{"young_file_naming_a_running_writer",
+                           [](std::uint32_t self, std::uint64_t start) {
+                               return "inbox/.a.msg." + std::to_string(self) + "-" +
+                                      std::to_string(start) + "-0123456789abcdef.tmp";
                            },
-                           false, false},
-        temporary_file_row{"ended_writer_of_an_earlier_murl",
+                           false, false, false},
+        temporary_file_row{"old_file_of_an_earlier_murl",
                            [](std::uint32_t, std::uint64_t) {
                                return ".info.json." + std::to_string(unused_pid) + ".tmp";
                            },
-                           false, true},
-        temporary_file_row{"running_writer_of_an_earlier_murl",
-                           [](std::uint32_t self, std::uint64_t) {
-                               return ".info.json." + std::to_string(self) + ".tmp";
+                           true, false, true},
+        temporary_file_row{"young_file_of_an_earlier_murl",
+                           [](std::uint32_t, std::uint64_t) {
+                               return ".info.json." + std::to_string(unused_pid) + ".tmp";
                            },
-                           false, false},
-        temporary_file_row{"no_writer_in_the_name",
+                           false, false, false},
+        temporary_file_row{"old_file_with_no_writer_in_the_name",
                            [](std::uint32_t, std::uint64_t) { return std::string(".notes.tmp"); },
-                           false, false},
-        temporary_file_row{"no_random_part",
+                           true, false, false},
+        temporary_file_row{"old_file_with_no_random_part",
                            [](std::uint32_t, std::uint64_t) {
                                return ".info.json." + std::to_string(unused_pid) + "-0-.tmp";
                            },
-                           false, false},
-        temporary_file_row{"directory_named_like_an_ended_writers_file",
+                           true, false, false},
+        temporary_file_row{"old_directory_named_like_a_temporary_file",
                            [](std::uint32_t, std::uint64_t) {
                                return ".info.json." + std::to_string(unused_pid) +
                                       "-0-0123456789abcdef.tmp";
                            },
-                           true, false}),
+                           true, true, false}),
     [](const auto& row) { return std::string(row.param.rule); });
 
 TEST(registration, writes_leave_no_temporary_file_behind) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -22,9 +23,9 @@ using namespace handoff_integration;
 struct temporary_name_row {
     const char* rule;
     // The name, given the id of a process that runs (this one) and of one
-    // that does not.
+    // that does not: which one plays no part.
     std::string (*name)(const std::string& running, const std::string& ended);
-    bool stale;
+    bool temporary;
 };
 
 void PrintTo(const temporary_name_row& row, std::ostream* out) {
@@ -33,35 +34,35 @@ void PrintTo(const temporary_name_row& row, std::ostream* out) {
 
 class temporary_name : public testing::TestWithParam<temporary_name_row> {};
 
-TEST_P(temporary_name, is_stale_only_when_hidden_and_its_writer_has_ended) {
+TEST_P(temporary_name, is_one_only_when_hidden_and_as_write_atomically_makes_them) {
     const std::string name =
         GetParam().name(std::to_string(platform::current_process_id()), std::to_string(unused_pid));
-    EXPECT_EQ(store::is_stale_temporary_name(name), GetParam().stale) << name;
+    EXPECT_EQ(store::is_temporary_name(name), GetParam().temporary) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     store, temporary_name,
-    testing::Values(temporary_name_row{"ended_writer",
+    testing::Values(temporary_name_row{"of_an_ended_writer",
                                        [](const std::string&, const std::string& ended) {
                                            return ".notes." + ended + "-0-0123456789abcdef.tmp";
                                        },
                                        true},
-                    temporary_name_row{"ended_writer_of_an_earlier_murl",
+                    temporary_name_row{"of_a_running_writer",
+                                       [](const std::string& running, const std::string&) {
+                                           return ".notes." + running + "-77-0123456789abcdef.tmp";
+                                       },
+                                       true},
+                    temporary_name_row{"of_an_earlier_murl",
                                        [](const std::string&, const std::string& ended) {
                                            return ".notes." + ended + ".tmp";
                                        },
                                        true},
-                    temporary_name_row{"running_writer",
-                                       [](const std::string& running, const std::string&) {
-                                           return ".notes." + running + "-0-0123456789abcdef.tmp";
-                                       },
-                                       false},
-                    temporary_name_row{"visible_name_of_an_ended_writer",
+                    temporary_name_row{"visible",
                                        [](const std::string&, const std::string& ended) {
                                            return "notes." + ended + "-0-0123456789abcdef.tmp";
                                        },
                                        false},
-                    temporary_name_row{"visible_name_of_an_ended_writer_of_an_earlier_murl",
+                    temporary_name_row{"visible_of_an_earlier_murl",
                                        [](const std::string&, const std::string& ended) {
                                            return "notes." + ended + ".tmp";
                                        },
@@ -73,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                     temporary_name_row{"hidden_pid_alone",
                                        [](const std::string&, const std::string& ended) {
                                            return "." + ended + ".tmp";
+                                       },
+                                       false},
+                    temporary_name_row{"no_random_part",
+                                       [](const std::string&, const std::string& ended) {
+                                           return ".notes." + ended + "-0-.tmp";
+                                       },
+                                       false},
+                    temporary_name_row{"random_part_not_hex",
+                                       [](const std::string&, const std::string& ended) {
+                                           return ".notes." + ended + "-0-0123456789abcdeg.tmp";
                                        },
                                        false}),
     [](const auto& row) { return std::string(row.param.rule); });
@@ -119,5 +130,84 @@ TEST(write_atomically, over_a_folder_fails_naming_it_and_leaves_no_temporary_fil
     EXPECT_EQ(read_file(dir.path() / "info.json" / "inner"), "kept");
     EXPECT_EQ(hidden_names_in(dir.path()), std::vector<std::string>{});
 }
+
+struct sweep_row {
+    const char* rule;
+    std::string (*name)(const std::string& running, const std::string& ended);
+    // How long after the entry was last changed the sweep comes; negative:
+    // before (the clock was set back).
+    std::chrono::minutes age;
+    bool directory;  // a directory under that name instead of a file
+    bool removed;
+};
+
+void PrintTo(const sweep_row& row, std::ostream* out) {
+    *out << row.rule;
+}
+
+class stale_temporary_file : public testing::TestWithParam<sweep_row> {};
+
+// Staleness is the file's age alone: the writer named in it may run in
+// another pid namespace, where its pid means nothing here.
+TEST_P(stale_temporary_file, is_removed_exactly_when_older_than_the_bound) {
+    const auto& row = GetParam();
+    const temporary_directory dir = make_temporary_directory();
+    const auto path = dir.path() / row.name(std::to_string(platform::current_process_id()),
+                                            std::to_string(unused_pid));
+    if (row.directory) {
+        make_directories(path);
+    } else {
+        make_file(path, "half written");
+    }
+    store::remove_stale_temporary_files(open_directory(dir.path()),
+                                        std::chrono::system_clock::now() + row.age);
+    EXPECT_EQ(std::filesystem::exists(path), !row.removed) << path;
+}
+
+constexpr auto beyond_the_bound = store::stale_temporary_age + std::chrono::minutes(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    store, stale_temporary_file,
+    testing::Values(sweep_row{"old_file_of_an_ended_writer",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".info.json." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              beyond_the_bound, false, true},
+                    sweep_row{"young_file_of_a_writer_whose_pid_names_no_process_here",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".a.msg." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              std::chrono::minutes(0), false, false},
+                    sweep_row{"old_file_whose_pid_names_a_running_process",
+                              [](const std::string& running, const std::string&) {
+                                  return ".a.msg." + running + "-0-0123456789abcdef.tmp";
+                              },
+                              beyond_the_bound, false, true},
+                    sweep_row{"file_just_within_the_bound",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".ready." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              store::stale_temporary_age - std::chrono::minutes(1), false, false},
+                    sweep_row{"old_file_of_an_earlier_murl",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".info.json." + ended + ".tmp";
+                              },
+                              beyond_the_bound, false, true},
+                    sweep_row{"old_visible_file",
+                              [](const std::string&, const std::string& ended) {
+                                  return "info.json." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              beyond_the_bound, false, false},
+                    sweep_row{"old_folder_under_a_temporary_name",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".info.json." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              beyond_the_bound, true, false},
+                    sweep_row{"file_changed_after_now_by_the_clock",
+                              [](const std::string&, const std::string& ended) {
+                                  return ".info.json." + ended + "-0-0123456789abcdef.tmp";
+                              },
+                              -beyond_the_bound, false, false}),
+    [](const auto& row) { return std::string(row.param.rule); });
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "fixtures/sandbox_home.h"
 #include "fixtures/temporary_directory.h"
@@ -29,6 +31,34 @@ inline store::data_root root_of(const std::filesystem::path& home) {
 inline store::registration registration_of(const std::filesystem::path& home,
                                            const std::string& id) {
     return root_of(home).make_registration(id);
+}
+
+// A message read whole, for a test to compare.
+struct message {
+    std::string name;
+    std::string text;
+};
+
+// What the inbox holds, read whole: the messages, and the entries under
+// message names that it refused, each in byte order of the names.
+struct inbox_contents {
+    std::vector<message> messages;
+    std::vector<store::refused_entry> undeliverable;
+};
+
+inline inbox_contents read_all(const store::inbox& box) {
+    inbox_contents found;
+    box.for_each_message(
+        [&](const std::string& name, const platform::readable_file& file) {
+            std::error_code error;
+            auto text = file.read_all(store::max_message_bytes, error);
+            if (error) {
+                throw std::system_error(error, "reading " + name);
+            }
+            found.messages.push_back(message{name, std::move(*text)});
+        },
+        [&](const store::refused_entry& entry) { found.undeliverable.push_back(entry); });
+    return found;
 }
 
 }  // namespace store_sandbox
