@@ -86,7 +86,11 @@ struct parts {
     bool has_drive() const {
         return kind == prefix_kind::disk || kind == prefix_kind::verbatim_disk;
     }
-    bool root_implied() const { return kind == prefix_kind::unc || kind == prefix_kind::device; }
+    // A prefix whose names must be set off from it by a separator (a drive
+    // runs straight into a name, `C:x`).
+    bool needs_root_before_names() const {
+        return kind == prefix_kind::unc || kind == prefix_kind::device || verbatim();
+    }
     bool has_server() const {
         return kind == prefix_kind::unc || kind == prefix_kind::verbatim_unc ||
                kind == prefix_kind::device || kind == prefix_kind::verbatim;
@@ -140,8 +144,8 @@ void normalise(parts& p, path_style style) {
         make_name(p.share, style, p.verbatim(), "");
     }
     // Names after a prefix other than a plain drive need a separator before
-    // them: an extended-length path is always absolute.
-    if (p.root_implied() || (!p.names.empty() && p.verbatim())) {
+    // them. Without names, a root is a separator after the prefix or none.
+    if (!p.names.empty() && p.needs_root_before_names()) {
         p.root = true;
     }
     for (std::size_t i = 0; i < p.names.size(); ++i) {
@@ -295,12 +299,12 @@ std::string spelling(const parts& p, path_style style, fuzz::input& choice) {
     // Two separators at the start of a Windows path would begin a UNC prefix.
     const bool root_repeats = !(windows && p.kind == prefix_kind::none);
     bool after_separator = false;
-    if (p.root && !p.root_implied()) {
+    if (p.root) {
         out += separators(root_repeats);
         after_separator = true;
     }
     for (std::size_t i = 0; i < p.names.size(); ++i) {
-        if (i > 0 || p.root_implied()) {
+        if (i > 0) {
             out += separators(true);
             after_separator = true;
         }
@@ -313,8 +317,7 @@ std::string spelling(const parts& p, path_style style, fuzz::input& choice) {
         after_separator = false;
     }
     // A trailing separator, then perhaps a `.`, where one is dropped.
-    const bool may_end_in_separator =
-        !p.names.empty() || p.root_implied() || (p.root && root_repeats);
+    const bool may_end_in_separator = !p.names.empty() || (p.root && root_repeats);
     if (may_end_in_separator && bit()) {
         out += separators(true);
         if (!p.verbatim() && bit()) {

@@ -46,8 +46,6 @@ struct prefix {
         return kind == prefix_kind::verbatim_disk || kind == prefix_kind::verbatim_unc ||
                kind == prefix_kind::verbatim;
     }
-    // A root is implied by the UNC and device forms even without a separator.
-    bool implies_root() const { return kind == prefix_kind::unc || kind == prefix_kind::device; }
 
     friend bool operator==(const prefix& a, const prefix& b) {
         if (a.kind != b.kind) {
@@ -154,13 +152,19 @@ public:
         windows_ = style == path_style::windows;
         rest_ = path.substr(prefix_.size);
 
-        const bool physical_root = !rest_.empty() && is_separator(rest_[0]);
-        has_root_ = physical_root || prefix_.implies_root();
+        // Only a separator makes a root, after any prefix: `\\.\C:` is a
+        // volume and `\\.\C:\` the folder at its root, two things. Where two
+        // such spellings do name one place (`\\server\share` and its `\`),
+        // is_same_file learns it by canonicalising them: a lexical "not equal"
+        // only sends it to the system, a wrong "equal" would be its answer.
+        has_root_ = !rest_.empty() && is_separator(rest_[0]);
         // A leading `.` survives only in a path that is relative to something.
-        const bool any_root = physical_root || (prefix_.kind != prefix_kind::none &&
-                                                prefix_.kind != prefix_kind::disk);
-        if (!any_root && !rest_.empty() && rest_[0] == ascii_unit<Char>('.') &&
-            (rest_.size() == 1 || is_separator(rest_[1]))) {
+        // Every other prefix ends where a separator or the end of the path
+        // starts, so only these two can be followed by one.
+        const bool may_lead_with_dot =
+            prefix_.kind == prefix_kind::none || prefix_.kind == prefix_kind::disk;
+        if (may_lead_with_dot && !has_root_ && !rest_.empty() &&
+            rest_[0] == ascii_unit<Char>('.') && (rest_.size() == 1 || is_separator(rest_[1]))) {
             leading_dot_ = rest_.substr(0, 1);
             rest_ = rest_.substr(1);
         }
@@ -242,7 +246,36 @@ bool equal_paths(std::basic_string_view<Char> a, std::basic_string_view<Char> b,
     }
 }
 
+template <class Char>
+bool is_absolute_path(std::basic_string_view<Char> path, path_style style) noexcept {
+    if (style == path_style::posix) {
+        return !path.empty() && path[0] == ascii_unit<Char>('/');
+    }
+    const prefix<Char> found = parse_windows_prefix(path);
+    const text<Char> rest = path.substr(found.size);
+    // A drive without a separator after it (`C:x`) goes on from the current
+    // directory of that drive; a share without one has no root (above).
+    const bool rooted = !rest.empty() && is_any_separator(rest[0]);
+    switch (found.kind) {
+        case prefix_kind::none:
+            return false;
+        case prefix_kind::disk:
+        case prefix_kind::unc:
+            return rooted;
+        // The system passes these on as they are written, never against a
+        // current directory.
+        case prefix_kind::device:
+        case prefix_kind::verbatim_disk:
+        case prefix_kind::verbatim_unc:
+        case prefix_kind::verbatim:
+            return true;
+    }
+    return false;
+}
+
 template bool equal_paths<char>(std::string_view, std::string_view, path_style) noexcept;
 template bool equal_paths<wchar_t>(std::wstring_view, std::wstring_view, path_style) noexcept;
+template bool is_absolute_path<char>(std::string_view, path_style) noexcept;
+template bool is_absolute_path<wchar_t>(std::wstring_view, path_style) noexcept;
 
 }  // namespace handoff

@@ -1,7 +1,10 @@
-// Path equality by components: the lexical half of `handoff::is_same_file`.
+// Paths read as text: whether two are equal by components (the lexical half
+// of `handoff::is_same_file`), and whether one is absolute.
 //
 //   handoff::equal_paths(std::string_view("C:/a/./b"), std::string_view("c:\\a\\b"),
 //                        handoff::path_style::windows);  // true
+//   handoff::is_absolute_path(std::string_view(R"(\\server\share\x)"),
+//                             handoff::path_style::windows);  // true
 //
 // Two paths are equal when they split into equal sequences of components. The
 // rules of both path styles are available on every platform, so each can be
@@ -50,6 +53,39 @@ extern template bool equal_paths<wchar_t>(std::wstring_view, std::wstring_view,
 inline bool equal_paths(const std::filesystem::path& a, const std::filesystem::path& b) noexcept {
     using native_view = std::basic_string_view<std::filesystem::path::value_type>;
     return equal_paths(native_view(a.native()), native_view(b.native()), native_path_style);
+}
+
+// Returns whether `path` is absolute under `style`: whether it names the same
+// place whatever the current directory and drive are. murl refuses any other
+// path where it needs a place of its own (a home, a data root, an install),
+// since one that is not absolute would name another place in every working
+// directory.
+//  - posix: it starts with `/`.
+//  - windows: a drive followed by a separator (`C:\x`, `C:/x`); a UNC prefix
+//    followed by a separator (`\\server\share\x`, `//server/share/x`); or
+//    anything with an extended-length or device prefix (`\\?\C:\x`,
+//    `\\?\UNC\server\share\x`, `\\.\pipe\x`), which the system never
+//    resolves against a current directory. Not absolute: drive-relative
+//    (`C:x`), rooted without a drive (`\x`, `/x`: on the current drive), a
+//    UNC prefix without a separator after the share (`\\server\share`: no
+//    root, as for equal_paths), `\\server` alone, and relative paths.
+// The prefixes are those of equal_paths. Pure: touches no file system,
+// allocates nothing, never fails. Thread-safe.
+//
+// Unlike std::filesystem::path::is_absolute, this gives one answer for a
+// text on every toolchain: the C++ library of the Windows cross build sees
+// no root name in `\\server\share\x`, `\\?\C:\x` or `\\.\C:\x`, and calls
+// none of them absolute.
+template <class Char>
+bool is_absolute_path(std::basic_string_view<Char> path, path_style style) noexcept;
+
+extern template bool is_absolute_path<char>(std::string_view, path_style) noexcept;
+extern template bool is_absolute_path<wchar_t>(std::wstring_view, path_style) noexcept;
+
+// The same for a path in the target's own style.
+inline bool is_absolute_path(const std::filesystem::path& path) noexcept {
+    using native_view = std::basic_string_view<std::filesystem::path::value_type>;
+    return is_absolute_path(native_view(path.native()), native_path_style);
 }
 
 }  // namespace handoff

@@ -4,6 +4,7 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
+#include "handoff/path_equality.h"
 #include "platform/file_identity.h"
 #include "platform/utf8_path.h"
 
@@ -28,7 +29,7 @@ std::optional<std::filesystem::path> find_pending_install(
             return std::nullopt;
         }
         const std::filesystem::path install_dir = platform::path_from_utf8(*install_path);
-        if (!install_dir.is_absolute()) {
+        if (!is_absolute_path(install_dir)) {
             return std::nullopt;
         }
         const std::filesystem::path candidate =

@@ -15,8 +15,9 @@ namespace handoff {
 // Returns the path of the newer CLI executable when all of these hold:
 //  - `manifest_text` parses as a plugin manifest (`handoff::parse_manifest`);
 //  - its plugin entry yields an `installPath` (`handoff::extract_install_path`)
-//    that is an absolute path (a relative one would depend on the directory
-//    the CLI happens to be started in, so it is never followed) and holds no
+//    that is an absolute path (`handoff::is_absolute_path`: a path that is not
+//    would depend on the directory and drive the CLI happens to be started
+//    in, so it is never followed) and holds no
 //    NUL (which would cut the path short for the system, and the file found
 //    would not be the one the text names);
 //  - that directory holds a regular file named `cli_file_name` (links followed);

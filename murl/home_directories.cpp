@@ -2,21 +2,14 @@
 
 #include <system_error>
 
+#include "handoff/path_equality.h"
 #include "murl/failure.h"
+#include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
-
-// The directory that holds `dir`: "/a/b/" and "/a/b/." are both in "/a".
-std::filesystem::path directory_above(const std::filesystem::path& dir) {
-    auto normal = dir.lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) {
-        normal = normal.parent_path();
-    }
-    return normal.parent_path();
-}
 
 bool has_dot_component(const std::filesystem::path& path) {
     for (const auto& component : path) {
@@ -27,9 +20,11 @@ bool has_dot_component(const std::filesystem::path& path) {
     return false;
 }
 
+// Opened as the store opens it: the C++ library's own look cannot see a
+// folder in every form Windows has (it takes `\\?\C:\` for none).
 bool is_existing_directory(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return platform::directory::open(path, error).has_value();
 }
 
 }  // namespace
@@ -56,7 +51,13 @@ const std::filesystem::path& home_directories::require_data_root() const {
     const std::string named = data_root_from_trel_home
                                   ? "TREL_HOME '" + where + "'"
                                   : "the data root '" + where + "' below the home directory";
-    if (!data_root->is_absolute()) {
+    // The home's own reason, whatever the joined path looks like: below the
+    // share `\\server\share`, which has no root, `.trel` makes an absolute
+    // path, and murl would keep a store below a home it refuses.
+    if (!data_root_from_trel_home && relative_home) {
+        throw failure(named, why_no_home());
+    }
+    if (!handoff::is_absolute_path(*data_root)) {
         throw failure(named,
                       "not an absolute path, which would name another store in every working "
                       "directory; set an absolute one");
@@ -67,7 +68,7 @@ const std::filesystem::path& home_directories::require_data_root() const {
                       "way; set the path without them");
     }
     if (!is_existing_directory(*data_root)) {
-        const auto above = directory_above(*data_root);
+        const auto above = store::data_root::folder_above(*data_root);
         if (!is_existing_directory(above)) {
             throw failure("using the data root " + where,
                           platform::utf8_from_path(above) +
@@ -94,7 +95,7 @@ std::string home_directories::why_no_home() const {
 home_directories resolve_home_directories() {
     home_directories result;
     if (auto home = platform::home_directory()) {
-        (home->is_absolute() ? result.home : result.relative_home) = std::move(*home);
+        (handoff::is_absolute_path(*home) ? result.home : result.relative_home) = std::move(*home);
     }
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {

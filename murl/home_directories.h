@@ -17,8 +17,10 @@ namespace murl {
 
 struct home_directories {
     // The user's home (platform::home_directory), if the environment names an
-    // absolute one. A relative one would name another home in every working
-    // directory, and with it another plugin manifest, so another program to
+    // absolute one (handoff::is_absolute_path: on Windows a drive, a network
+    // share or an extended-length path, each with its root). Any other would
+    // name another home in every working directory (or on every current
+    // drive), and with it another plugin manifest, so another program to
     // run: it names no home, and is kept in `relative_home` to say why.
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> relative_home;
@@ -38,8 +40,10 @@ struct home_directories {
 
     // The data root, for a command that keeps its data there. Throws
     // murl::failure (exit code 1) when the environment names none; when it is
-    // not an absolute path (it would name another store in every working
-    // directory); when it holds a "." or ".." component (a folder named on
+    // below a home that names no home (`relative_home`), for the home's
+    // reason; when it is not an absolute path (handoff::is_absolute_path: any
+    // other would name another store in every working directory); when it
+    // holds a "." or ".." component (a folder named on
     // the way, "<dir>/ghost/../store", would be made or used outside it); and
     // when neither it nor the directory above it exists:
     // murl creates its data root, but never a directory above it, so a home

@@ -54,6 +54,12 @@ bool is_portable_file_name(std::string_view name) noexcept {
     return !is_windows_device_name(name);
 }
 
+bool are_letter_case_twins(std::string_view a, std::string_view b) noexcept {
+    return a != b && a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
 bool is_valid_agent_id(std::string_view id) noexcept {
     return id.size() <= max_agent_id_length && is_portable_file_name(id);
 }

@@ -20,4 +20,12 @@ bool is_valid_agent_id(std::string_view id) noexcept;
 // and message names are such names.
 bool is_portable_file_name(std::string_view name) noexcept;
 
+// Whether `a` and `b` are two names that differ only in the case of ASCII
+// letters ("Bob" and "bob", not "bob" and "bob"). Windows gives such names
+// one folder and Linux two, so a store would mean one agent on one and two
+// on the other: a store holds a registration for one spelling of an id only
+// (store::data_root::make_registration refuses the others), on every
+// platform, and each spelling reaches only its own (open_registration).
+bool are_letter_case_twins(std::string_view a, std::string_view b) noexcept;
+
 }  // namespace store

@@ -8,27 +8,61 @@
 namespace store {
 namespace {
 
+class refusal_category_impl final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "store refusal"; }
+    std::string message(int value) const override {
+        switch (static_cast<refusal>(value)) {
+            case refusal::letter_case_twin:
+                return "another agent's id differs from it only in letter case";
+        }
+        return "refused";
+    }
+};
+
 std::string describe(const std::string& action, const std::filesystem::path& entry,
                      const std::string& reason) {
     return action + " " + platform::utf8_from_path(entry) + ": " + reason;
 }
 
-std::string reason_for(std::error_code code, std::optional<std::uint64_t> limit) {
-    return limit ? platform::read_refusal_reason(code, *limit) : code.message();
+std::string reason_for(std::error_code code, std::optional<std::uint64_t> limit,
+                       const std::string& in_the_way) {
+    std::string reason = limit ? platform::read_refusal_reason(code, *limit) : code.message();
+    if (!in_the_way.empty()) {
+        reason += ": '" + in_the_way + "'";
+    }
+    return reason;
 }
 
 }  // namespace
 
+const std::error_category& refusal_category() noexcept {
+    static const refusal_category_impl category;
+    return category;
+}
+
+std::error_code make_error_code(refusal value) noexcept {
+    return {static_cast<int>(value), refusal_category()};
+}
+
 error::error(std::string action, std::filesystem::path entry, std::error_code code,
              std::optional<std::uint64_t> limit)
-    : std::runtime_error(describe(action, entry, reason_for(code, limit))),
+    : std::runtime_error(describe(action, entry, reason_for(code, limit, {}))),
       action_(std::move(action)),
       entry_(std::move(entry)),
       code_(code),
       limit_(limit) {}
 
+error::error(std::string action, std::filesystem::path entry, std::error_code code,
+             std::string in_the_way)
+    : std::runtime_error(describe(action, entry, reason_for(code, std::nullopt, in_the_way))),
+      action_(std::move(action)),
+      entry_(std::move(entry)),
+      code_(code),
+      in_the_way_(std::move(in_the_way)) {}
+
 std::string error::reason() const {
-    return reason_for(code_, limit_);
+    return reason_for(code_, limit_, in_the_way_);
 }
 
 }  // namespace store

@@ -1,6 +1,7 @@
 // The one error of the message store: what it was doing, to which entry, and
-// the system's error code. The store writes no text for users; the program
-// that uses it turns an error into words.
+// why: the system's error code, or a refusal of the store's own
+// (store::refusal). The store writes no text for users; the program that
+// uses it turns an error into words.
 //
 //   try { box.deposit(text); }
 //   catch (const store::error& e) { show(e.action(), e.entry(), e.reason()); }
@@ -12,8 +13,20 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace store {
+
+// What the store refuses on its own account, where the system would have
+// gone ahead. Compares equal to the error_code of the error that reports it;
+// its message is the reason, a short phrase.
+enum class refusal {
+    // A new agent's folder whose id differs from an existing entry of the
+    // murlery only in ASCII letter case (store::data_root::make_registration).
+    letter_case_twin = 1,
+};
+const std::error_category& refusal_category() noexcept;
+std::error_code make_error_code(refusal value) noexcept;
 
 class error : public std::runtime_error {
 public:
@@ -23,12 +36,22 @@ public:
     error(std::string action, std::filesystem::path entry, std::error_code code,
           std::optional<std::uint64_t> limit = std::nullopt);
 
+    // An error caused by another entry of the same folder, whose name
+    // `in_the_way` (an agent id: nothing that needs escaping) the reason
+    // ends with.
+    error(std::string action, std::filesystem::path entry, std::error_code code,
+          std::string in_the_way);
+
     const std::string& action() const noexcept { return action_; }
     const std::filesystem::path& entry() const noexcept { return entry_; }
     std::error_code code() const noexcept { return code_; }
+    // The name of the entry in the way; empty when there is none.
+    const std::string& in_the_way() const noexcept { return in_the_way_; }
 
-    // Why, in the system's words, with the limit named for a refused size:
-    // "larger than the limit of 65536 bytes".
+    // Why, in the system's words, with the limit named for a refused size
+    // ("larger than the limit of 65536 bytes") and the entry in the way
+    // named at the end ("another agent's id differs from it only in letter
+    // case: 'bob'").
     std::string reason() const;
 
 private:
@@ -36,6 +59,10 @@ private:
     std::filesystem::path entry_;
     std::error_code code_;
     std::optional<std::uint64_t> limit_;
+    std::string in_the_way_;
 };
 
 }  // namespace store
+
+template <>
+struct std::is_error_code_enum<store::refusal> : std::true_type {};

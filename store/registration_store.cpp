@@ -1,5 +1,6 @@
 #include "store/registration_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -41,6 +42,36 @@ std::string capped(const std::string& text, std::size_t most) {
         --end;
     }
     return text.substr(0, end);
+}
+
+// `path` without the separators it ends in: "/a/b//" is "/a/b".
+std::filesystem::path without_trailing_separators(std::filesystem::path path) {
+    while (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+// The names in the murlery, in byte order. Throws store::error.
+std::vector<std::string> murlery_entry_names(const platform::directory& murlery) {
+    std::error_code failed;
+    auto names = murlery.entry_names(failed);
+    if (failed) {
+        throw error("reading", murlery.path(), failed);
+    }
+    return names;
+}
+
+// The folder `id` of the murlery, only when the murlery lists it in exactly
+// that spelling: Windows opens `bob` for `Bob`, and this murl would then read
+// and write the registration of another agent. No result when there is none.
+std::optional<platform::directory> open_exact_folder(const platform::directory& murlery,
+                                                     const std::string& id) {
+    const auto names = murlery_entry_names(murlery);
+    if (!std::binary_search(names.begin(), names.end(), id)) {
+        return std::nullopt;
+    }
+    return open_folder(murlery, id);
 }
 
 }  // namespace
@@ -308,14 +339,25 @@ std::optional<data_root> data_root::open(const std::filesystem::path& path, crea
     if (how == create::no) {
         return std::nullopt;
     }
-    const auto named = path.has_filename() ? path : path.parent_path();
-    const auto above = named.parent_path();
+    const auto named = without_trailing_separators(path);
+    const auto above = folder_above(path);
     auto parent = platform::directory::open(above, failed);
     if (!parent) {
         throw error("opening", above,
                     failed ? failed : std::make_error_code(std::errc::no_such_file_or_directory));
     }
     return data_root(make_folder(*parent, platform::utf8_from_path(named.filename())));
+}
+
+std::filesystem::path data_root::folder_above(const std::filesystem::path& path) {
+    std::filesystem::path above = without_trailing_separators(path).parent_path();
+    // `\\?\C:\x` is in `\\?\C:\`, the drive's root folder; `\\?\C:` is the
+    // volume itself, no folder. (A drive never ends the parent of a path
+    // otherwise: `C:\x` is in `C:\`. On POSIX `/a:/` is the folder `/a:`.)
+    if (!above.empty() && above.native().back() == ':') {
+        above += std::filesystem::path::preferred_separator;
+    }
+    return above;
 }
 
 std::vector<registration_entry> data_root::registrations() const {
@@ -325,11 +367,7 @@ std::vector<registration_entry> data_root::registrations() const {
         return found;
     }
     std::error_code failed;
-    const auto names = murlery->entry_names(failed);
-    if (failed) {
-        throw error("reading", murlery->path(), failed);
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : murlery_entry_names(*murlery)) {
         if (!is_valid_agent_id(name)) {
             continue;
         }
@@ -343,6 +381,27 @@ std::vector<registration_entry> data_root::registrations() const {
 
 registration data_root::make_registration(const std::string& id) const {
     const auto murlery = make_folder(root_, murlery_folder);
+    if (auto existing = open_exact_folder(murlery, id)) {
+        return registration(id, std::move(*existing));
+    }
+    // Looking for a twin and making the folder are one step for every murl
+    // that takes the lock: two murls making `Bob` and `bob` at once cannot
+    // both see no twin. An existing folder needs no lock, so a send to an
+    // agent that has one never waits for it.
+    std::error_code failed;
+    const auto held = murlery.lock(lock_file, lock_wait, failed);
+    if (!held) {
+        throw error("locking", murlery.path_of(lock_file), failed);
+    }
+    const auto names = murlery_entry_names(murlery);
+    if (!std::binary_search(names.begin(), names.end(), id)) {
+        const auto twin = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+            return are_letter_case_twins(name, id);
+        });
+        if (twin != names.end()) {
+            throw error("creating", murlery.path_of(id), refusal::letter_case_twin, *twin);
+        }
+    }
     return registration(id, make_folder(murlery, id));
 }
 
@@ -351,7 +410,7 @@ std::optional<registration> data_root::open_registration(const std::string& id) 
     if (!murlery) {
         return std::nullopt;
     }
-    auto folder = open_folder(*murlery, id);
+    auto folder = open_exact_folder(*murlery, id);
     if (!folder) {
         return std::nullopt;
     }

@@ -29,6 +29,18 @@
 //   murlery/<id>/archive/    messages moved aside by a fresh listener (--setup)
 //   murlery/<id>/.lock       the lock for changes to this folder, held for a
 //                            few file operations at a time
+//   murlery/.lock            the lock for making a registration's folder (no
+//                            agent id: ids start with a letter or a digit)
+//
+// One spelling per id: ids are compared byte for byte, letter case included,
+// on every platform, and a store holds the folder of one spelling of an id
+// only. Making a folder for `Bob` while the murlery holds `bob` is refused
+// (store::refusal::letter_case_twin, naming `bob`): Windows would hand out
+// bob's folder for it, so `Bob` would receive bob's messages there and be a
+// second agent on Linux. A registration is found only under the exact
+// spelling the murlery lists (on Windows, opening `Bob` would open `bob`).
+// A store made by an earlier murl on Linux may hold both spellings; each
+// still reaches its own folder there.
 //
 // The data root is opened once, by its path (links in it followed: it is the
 // user's choice); everything below it is reached from folder handles, and a
@@ -72,9 +84,9 @@ inline constexpr std::size_t max_info_bytes = 64 * 1024;
 inline constexpr std::size_t max_session_id_bytes = 4096;
 inline constexpr std::size_t max_info_member_bytes = 256;
 
-// How long taking a registration's lock waits for another holder: the lock
-// guards a few file operations, so a holder that keeps it longer is stuck or
-// hostile, and waiting on would hang this murl.
+// How long taking a registration's lock, or the murlery's, waits for another
+// holder: each guards a few file operations, so a holder that keeps it longer
+// is stuck or hostile, and waiting on would hang this murl.
 inline constexpr std::chrono::milliseconds lock_wait{10'000};
 
 // How long a claim waits for the listener lock once it found no running
@@ -237,16 +249,28 @@ public:
 
     const std::filesystem::path& path() const noexcept { return root_.path(); }
 
+    // The folder that holds the data root at `path` (absolute, without "."
+    // or ".." components), where open makes it: "/a/b/" is in "/a", and
+    // `\\?\C:\x` in the drive's root folder `\\?\C:\`. Text only.
+    static std::filesystem::path folder_above(const std::filesystem::path& path);
+
     // The entries of the murlery whose names are agent ids, in byte order,
     // with their kinds: folders, and links in place of one (which
     // open_registration refuses). Empty when there is no murlery.
     std::vector<registration_entry> registrations() const;
 
     // The registration of `id`, made (with the murlery, each folder flushed
-    // in its parent) when missing; its inbox is made by make_inbox.
+    // in its parent) when missing; its inbox is made by make_inbox. The
+    // folder is made under the murlery's lock (waiting at most lock_wait),
+    // and refused with store::refusal::letter_case_twin, the error naming
+    // the other spelling (error::in_the_way), when an entry of the murlery
+    // differs from `id` only in letter case (are_letter_case_twins); an
+    // existing folder of exactly `id` is used without the lock.
     registration make_registration(const std::string& id) const;
 
-    // The registration of `id`; no result when there is none.
+    // The registration of `id`, when the murlery lists a folder of exactly
+    // that spelling; no result when there is none (another spelling's folder
+    // included).
     std::optional<registration> open_registration(const std::string& id) const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -67,13 +69,20 @@ TEST(equal_paths, windows_rules) {
               {"UNC with either separator", R"(\\server\share\x)", "//server/share/x", true},
               {"UNC server names keep their case", R"(\\Server\share)", R"(\\server\share)", false},
               {"UNC share names keep their case", R"(\\server\Share)", R"(\\server\share)", false},
-              {"UNC implies a root", R"(\\server\share)", R"(\\server\share\)", true},
+              {"UNC without a separator after the share has no root", R"(\\server\share)",
+               R"(\\server\share\)", false},
+              {"UNC with a root, either separator", R"(\\server\share\)", "//server/share/", true},
+              {"UNC roots alike whatever follows", R"(\\server\share\\)", R"(\\server\share\.)",
+               true},
               {"extended-length UNC", R"(\\?\UNC\server\share\x)", R"(\\?\UNC\server\share\\x)",
                true},
               {"extended-length UNC is not UNC", R"(\\?\UNC\server\share\x)", R"(\\server\share\x)",
                false},
               {"device namespace with either separator", R"(\\.\COM1)", "//./COM1", true},
               {"device names keep their case", R"(\\.\pipe\x)", R"(\\.\PIPE\x)", false},
+              {"a device without a separator has no root", R"(\\.\dev)", R"(\\.\dev\)", false},
+              {"a volume is not the folder at its root", R"(\\.\C:)", R"(\\.\C:\)", false},
+              {"a device with a root, either separator", R"(\\.\dev\)", "//./dev/", true},
               {"extended-length names compare as text", R"(\\?\Volume{1}\a)", R"(\\?\Volume{1}\a)",
                true},
               {"extended-length names keep their case", R"(\\?\Volume{a}\x)", R"(\\?\Volume{A}\x)",
@@ -81,6 +90,80 @@ TEST(equal_paths, windows_rules) {
               {"a server without a share is no prefix", R"(\\server)", R"(\server)", true},
               {"rooted without a drive is not a drive path", R"(\a)", R"(C:\a)", false},
           });
+}
+
+struct absolute_row {
+    const char* rule;
+    std::string_view path;
+    bool absolute;
+};
+
+void check_absolute(path_style style, std::initializer_list<absolute_row> rows) {
+    for (const absolute_row& r : rows) {
+        EXPECT_EQ(handoff::is_absolute_path(r.path, style), r.absolute)
+            << r.rule << ": '" << r.path << "'";
+        std::wstring wide(r.path.begin(), r.path.end());
+        EXPECT_EQ(handoff::is_absolute_path(std::wstring_view(wide), style), r.absolute)
+            << r.rule << " (wide)";
+    }
+}
+
+TEST(is_absolute_path, posix_rules) {
+    check_absolute(path_style::posix,
+                   {
+                       {"a root", "/home/me", true},
+                       {"the root alone", "/", true},
+                       {"two leading separators", "//server/share", true},
+                       {"a root followed by dot names", "/./a/..", true},
+                       {"a relative path", "home/me", false},
+                       {"a leading dot", "./home", false},
+                       {"a leading tilde is a name", "~/.trel", false},
+                       {"the empty path", "", false},
+                       {"a drive is a name", "C:/Users/me", false},
+                       {"backslashes are part of a name", R"(\\server\share\x)", false},
+                       {"an extended-length prefix is a name", R"(\\?\C:\x)", false},
+                   });
+}
+
+TEST(is_absolute_path, windows_rules) {
+    check_absolute(path_style::windows,
+                   {
+                       {"a drive and a backslash", R"(C:\Users\me)", true},
+                       {"a drive and a slash", "c:/Users/me", true},
+                       {"a drive's root alone", R"(C:\)", true},
+                       {"a drive without a separator is drive-relative", "C:Users", false},
+                       {"a drive alone is drive-relative", "C:", false},
+                       {"a drive-relative dot", R"(C:.\x)", false},
+                       {"UNC with a separator after the share", R"(\\server\share\x)", true},
+                       {"UNC with slashes", "//server/share/x", true},
+                       {"UNC with mixed separators", R"(\\server/share\x)", true},
+                       {"a share's root", R"(\\server\share\)", true},
+                       {"a share without a separator has no root", R"(\\server\share)", false},
+                       {"a server without a share", R"(\\server)", false},
+                       {"a server and a separator without a share", R"(\\server\)", false},
+                       {"extended-length drive", R"(\\?\C:\x)", true},
+                       {"extended-length drive without a root", R"(\\?\C:)", true},
+                       {"extended-length UNC", R"(\\?\UNC\server\share\x)", true},
+                       {"extended-length name", R"(\\?\Volume{1}\x)", true},
+                       {"device namespace", R"(\\.\pipe\x)", true},
+                       {"device namespace with slashes", "//./COM1", true},
+                       {"rooted without a drive is on the current drive", R"(\Users\me)", false},
+                       {"rooted with a slash, without a drive", "/home/me", false},
+                       {"a relative path", R"(Users\me)", false},
+                       {"a leading dot", R"(.\x)", false},
+                       {"the empty path", "", false},
+                       {"a colon later is no drive", R"(ab:\x)", false},
+                       {"a drive letter must be a letter", R"(1:\x)", false},
+                   });
+}
+
+TEST(is_absolute_path, reads_a_native_path_in_the_target_style) {
+    const std::filesystem::path drive_root = handoff::native_path_style == path_style::windows
+                                                 ? std::filesystem::path("C:/x")
+                                                 : std::filesystem::path("/x");
+    EXPECT_TRUE(handoff::is_absolute_path(drive_root));
+    EXPECT_FALSE(handoff::is_absolute_path(std::filesystem::path("x/y")));
+    EXPECT_FALSE(handoff::is_absolute_path(std::filesystem::path()));
 }
 
 TEST(equal_paths, compares_wide_texts_by_the_same_rules) {

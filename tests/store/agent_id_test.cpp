@@ -82,4 +82,36 @@ INSTANTIATE_TEST_SUITE_P(
                     file_name_row{"device_inside_a_longer_name", "nullable.txt", true}),
     [](const testing::TestParamInfo<file_name_row>& row) { return row.param.rule; });
 
+// Two ids that one Windows folder would serve, and those it would not.
+struct twin_row {
+    const char* rule;
+    std::string a;
+    std::string b;
+    bool twins;
+};
+
+class letter_case_twins : public testing::TestWithParam<twin_row> {};
+
+TEST_P(letter_case_twins, differ_only_in_the_case_of_ascii_letters) {
+    EXPECT_EQ(store::are_letter_case_twins(GetParam().a, GetParam().b), GetParam().twins);
+    EXPECT_EQ(store::are_letter_case_twins(GetParam().b, GetParam().a), GetParam().twins)
+        << "swapped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    store, letter_case_twins,
+    testing::Values(twin_row{"one_capital", "Bob", "bob", true},
+                    twin_row{"all_capitals", "BOB", "bob", true},
+                    twin_row{"case_swapped_everywhere", "bOb.V2_x", "BoB.v2_X", true},
+                    twin_row{"the_same_spelling_is_no_twin", "bob", "bob", false},
+                    twin_row{"another_letter", "bob", "bod", false},
+                    twin_row{"another_length", "bob", "bobb", false},
+                    twin_row{"a_prefix", "bob", "Bo", false},
+                    twin_row{"digits_have_no_case", "a1", "a2", false},
+                    twin_row{"punctuation_is_not_a_letter", "a_b", "a-b", false},
+                    // 0x40 '@' and 0x60 '`' are 0x20 apart as 'A' and 'a' are.
+                    twin_row{"only_letters_fold", "a@", "a`", false},
+                    twin_row{"non_ascii_letters_do_not_fold", "\xC3\xA9", "\xC3\x89", false}),
+    [](const testing::TestParamInfo<twin_row>& row) { return row.param.rule; });
+
 }  // namespace
