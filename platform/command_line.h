@@ -8,11 +8,19 @@
 // everywhere; only the Windows process layer uses it to start programs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// The longest command line CreateProcessW takes, in UTF-16 units, its
+// terminating NUL included: 32,766 units of text. The system keeps the line
+// as a counted string whose size in bytes is 16 bits wide. Windows refuses a
+// longer line (ERROR_FILENAME_EXCED_RANGE); wine starts the program with the
+// line cut to this length.
+inline constexpr std::size_t windows_command_line_limit = 32767;
 
 // Quotes one argument by the rules of the standard Windows argument parser:
 // an argument with no blank, tab, line break or double quote (and not empty)

@@ -17,10 +17,14 @@
 // this process's).
 // Nothing process-wide changes. Several threads may start children at once:
 // a child inherits only its own standard handles, never another child's pipes.
+// A command line longer than the system passes on whole is never started cut
+// short: see overlong_command_line_of.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -48,13 +52,32 @@ struct captured_output {
     std::string standard_error;
 };
 
+// A command line longer than the system passes to a program whole.
+struct overlong_command_line {
+    std::size_t length = 0;  // UTF-16 units, the terminating NUL included
+    std::size_t limit = 0;   // the most the system takes, in the same units
+};
+
+// The command line that starting `spec` would hand the system, when it is
+// longer than the system takes; no result when it fits, or when it cannot be
+// built (an argument that is not UTF-8, which the start reports itself).
+// Windows: the line CreateProcessW is given (platform/command_line.h, program
+// included), against windows_command_line_limit. Every start of a process
+// here refuses such a line with ERROR_FILENAME_EXCED_RANGE, as Windows does,
+// where wine would start the program with the line cut short; ask first to
+// say why in words of one's own. POSIX: never a result. execve takes the
+// arguments as they are, and refuses (E2BIG) what it cannot take whole; the
+// start then fails with that error.
+std::optional<overlong_command_line> overlong_command_line_of(const process_spec& spec);
+
 // Runs the child with standard input at end of file and both output streams
 // captured, each drained on its own thread so that neither can block the
 // child; waits without a time limit. The capture ends when every holder of
 // the child's output pipes (the child's own children included) has closed them.
 // When the child cannot be started or waited for, sets `error` (the operating
-// system's error) and returns an empty result. A stream that fails while
-// being read is returned as far as it was read.
+// system's error) and returns an empty result. A stream whose reading fails,
+// other than by its normal end, is returned empty, and that error is dropped:
+// a part of a stream could pass a check that the whole would fail.
 captured_output run_captured(const process_spec& spec, std::error_code& error);
 
 // Runs the child with this process's standard input, output and error, and
@@ -69,6 +92,10 @@ captured_output run_captured(const process_spec& spec, std::error_code& error);
 //    the thread that started it ends; on Windows it is in a job object that
 //    kills it when this process's handle to the job closes, as at its end
 //    (where the system refuses a job, the child runs without one).
+//  - What the child starts in turn: on Linux it lives on, as the child
+//    chose; on Windows it is in the job as well and ends with it, but for a
+//    process started with CREATE_BREAKAWAY_FROM_JOB (a helper meant to
+//    outlive the child), which the job lets go.
 //  - A child ended by signal n gives 128 + n, as a shell reports it; an exit
 //    code is returned as it is.
 // When the child cannot be started (the program cannot run, the working

@@ -39,8 +39,9 @@ enum class output_pipe { output, error };
 owned_child start(const process_spec& spec, standard_streams streams, std::error_code& error);
 
 // Appends what arrives on the child's `pipe` (started piped) to `sink` until
-// every holder of its write end has closed it, or a read fails. The two pipes
-// may be read at once from two threads.
+// every holder of its write end has closed it. When a read fails otherwise,
+// empties `sink` and stops. The two pipes may be read at once from two
+// threads.
 void read_to_end(child& started, output_pipe pipe, std::string& sink);
 
 // Closes this process's end of `pipe` unread, so that the child's writes to

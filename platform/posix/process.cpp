@@ -117,8 +117,11 @@ owned_child start(const process_spec& spec, standard_streams streams, std::error
 }
 
 void read_to_end(child& started, output_pipe pipe, std::string& sink) {
-    // A read that fails ends the capture; the stream is kept as far as it got.
-    posix::read_all(end_of(started, pipe).get(), sink);
+    // A read that fails leaves a stream whose rest is unknown, which is taken
+    // as none.
+    if (posix::read_all(end_of(started, pipe).get(), sink) != 0) {
+        sink.clear();
+    }
 }
 
 void close_unread(child& started, output_pipe pipe) noexcept {
@@ -140,3 +143,13 @@ exit_code wait_for_exit(child& started, std::error_code& error) {
 }
 
 }  // namespace platform::process_steps
+
+namespace platform {
+
+std::optional<overlong_command_line> overlong_command_line_of(const process_spec&) {
+    // execve takes the arguments whole or refuses them (E2BIG); there is
+    // nothing to cut, and its own limit also counts the environment.
+    return std::nullopt;
+}
+
+}  // namespace platform

@@ -92,6 +92,10 @@ bool command_line(const process_spec& spec, std::wstring& line, std::error_code&
     return true;
 }
 
+bool fits(const std::wstring& line) {
+    return line.size() + 1 <= windows_command_line_limit;
+}
+
 // Starts the child with the given standard handles, which are the only
 // handles it inherits. A null or invalid standard handle is passed on as it
 // is and not inherited.
@@ -103,6 +107,12 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     std::wstring line;
     std::wstring environment;
     if (!command_line(spec, line, error) || !environment_block(spec, environment, error)) {
+        return false;
+    }
+    // Windows refuses such a line with this error; wine would start the
+    // program with the line cut short, its last arguments lost or changed.
+    if (!fits(line)) {
+        error = {ERROR_FILENAME_EXCED_RANGE, std::system_category()};
         return false;
     }
 
@@ -149,7 +159,10 @@ bool spawn(const process_spec& spec, HANDLE input, HANDLE output, HANDLE errors,
     // Wine now and then loses a new process while it starts, before the
     // process has run any of its own code, and CreateProcessW then fails with
     // ERROR_INTERNAL_ERROR, which nothing in the call can cause; the same call
-    // made again at once succeeds. Only that error is tried again.
+    // made again at once succeeds. Only that error is tried again: no program
+    // runs twice, and every other failure is reported at once. (The
+    // integration suite's runner, which starts the CLI here, records this as
+    // its one departure from starting nothing twice.)
     constexpr int start_attempts = 3;
     PROCESS_INFORMATION info{};
     BOOL started = FALSE;
@@ -242,9 +255,13 @@ owned_child start(const process_spec& spec, standard_streams streams, std::error
 }
 
 void read_to_end(child& started, output_pipe pipe, std::string& sink) {
-    // The end of the pipe (ERROR_BROKEN_PIPE) and a read that fails both end
-    // the capture; the stream is kept as far as it got.
-    windows::read_all(end_of(started, pipe).get(), sink);
+    // ERROR_BROKEN_PIPE is a pipe's normal end: every writer has closed it.
+    // Any other failure leaves a stream whose rest is unknown, which is
+    // taken as none.
+    const DWORD failed = windows::read_all(end_of(started, pipe).get(), sink);
+    if (failed != 0 && failed != ERROR_BROKEN_PIPE) {
+        sink.clear();
+    }
 }
 
 void close_unread(child& started, output_pipe pipe) noexcept {
@@ -273,11 +290,15 @@ BOOL WINAPI leave_to_child(DWORD) {
 }
 
 // A job that kills its processes when its last handle closes; no job when the
-// system refuses one.
+// system refuses one. A process in it may start a child outside it by asking
+// (CREATE_BREAKAWAY_FROM_JOB): a helper the stood-in program means to outlive
+// it, as it would on Linux. Nothing leaves unasked, so every other process it
+// starts still ends with this one.
 windows::unique_handle make_kill_on_close_job() {
     windows::unique_handle job(::CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     if (job && !::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                           sizeof limits)) {
         job.reset();
@@ -286,6 +307,15 @@ windows::unique_handle make_kill_on_close_job() {
 }
 
 }  // namespace
+
+std::optional<overlong_command_line> overlong_command_line_of(const process_spec& spec) {
+    std::wstring line;
+    std::error_code error;
+    if (!process_steps::command_line(spec, line, error) || process_steps::fits(line)) {
+        return std::nullopt;
+    }
+    return overlong_command_line{.length = line.size() + 1, .limit = windows_command_line_limit};
+}
 
 exit_code run_standing_in(const process_spec& spec, std::error_code& error) {
     using namespace process_steps;

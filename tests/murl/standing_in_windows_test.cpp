@@ -1,7 +1,9 @@
 // Windows only: a murl that stands in for another one, a relaying listener or
 // a start-up forward (which on Windows starts its target and waits for it),
 // takes that murl along when it is killed outright: the child runs in a job
-// object that kills it when the job's last handle closes.
+// object that kills it when the job's last handle closes. What that murl
+// starts ends with the job as well, but for a helper it starts to outlive it
+// (CREATE_BREAKAWAY_FROM_JOB), which lives on as it would on Linux.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -9,15 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <initializer_list>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "fixtures/cli_command.h"
+#include "fixtures/cli_path.h"
 #include "fixtures/decoded_text.h"
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/sandbox_home.h"
+#include "fixtures/temporary_directory.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -130,6 +138,80 @@ TEST(murl_standing_in, killed_outright_leaves_no_child_murl_holding_the_id) {
                               .capture();
         EXPECT_EQ(next.code, 3) << next.standard_error;
         EXPECT_FALSE(contains(next.standard_error, "DUPLICATE")) << next.standard_error;
+    }
+}
+
+// The helpers a newer murl started, as detaching_murl reports them.
+struct helpers {
+    DWORD breaking_away = 0;
+    DWORD staying = 0;
+};
+
+std::optional<helpers> helpers_in(const std::string& output) {
+    const auto at = output.find("helpers ");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream words(output.substr(at + 8));
+    helpers started;
+    if (!(words >> started.breaking_away >> started.staying)) {
+        return std::nullopt;
+    }
+    return started;
+}
+
+// The job lets a process leave it that asks to (JOB_OBJECT_LIMIT_BREAKAWAY_OK),
+// and only such a one: everything else the newer murl started still ends with
+// the murl that stood in for it, at its normal end too. (A murl that is itself
+// in a job that forbids breaking away cannot let a helper leave; wine runs
+// these tests in no job, so that case is not shown here.)
+TEST(murl_standing_in, lets_a_helper_that_asks_to_break_away_outlive_it_and_no_other) {
+    struct row {
+        const char* name;
+        bool guard;  // set: no start-up forward, so poll relays
+        std::initializer_list<std::string_view> args;
+    };
+    const row rows[] = {
+        {"start-up forward", false, {"list"}},
+        {"relaying listener", true, {"poll", "bob", "listen", "--pulse-interval", "2"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const sandbox_home home = make_home();
+        const temporary_directory install = make_temporary_directory();
+        std::filesystem::copy_file(DETACHING_MURL, install.path() / installed_cli_file_name());
+        write_manifest(home.path(), manifest_for(install.path()));
+        cli_command command(home.path());
+        if (r.guard) {
+            command.env("TREL_TRAMPOLINE_GUARD", "1");
+        }
+        const auto out = command.args(r.args).capture();
+        EXPECT_EQ(out.code, 0) << out.standard_error;
+        const auto started = helpers_in(out.standard_output);
+        if (!started) {
+            ADD_FAILURE() << "the newer murl started no helpers: " << out.standard_output
+                          << out.standard_error;
+            continue;
+        }
+
+        const handle breaking_away(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, started->breaking_away));
+        const handle staying(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, started->staying));
+        // A helper that ended may be gone from the system's list already.
+        if (staying.value != nullptr &&
+            ::WaitForSingleObject(staying.value, 10000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(staying.value, 1);
+            ADD_FAILURE() << "a helper that did not ask to break away outlived the murl that "
+                             "stood in for the murl that started it";
+        }
+        if (breaking_away.value == nullptr) {
+            ADD_FAILURE() << "the helper that broke away is gone: " << ::GetLastError();
+            continue;
+        }
+        EXPECT_EQ(::WaitForSingleObject(breaking_away.value, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the helper that broke away ended with the murl that stood in";
+        ::TerminateProcess(breaking_away.value, 1);
     }
 }
 
