@@ -240,7 +240,8 @@ std::optional<directory> directory::make_folder(std::string_view name,
 }
 
 std::optional<readable_file> directory::open_file(std::string_view name, std::uint64_t max_bytes,
-                                                  std::error_code& error) const {
+                                                  std::error_code& error,
+                                                  std::chrono::steady_clock::time_point) const {
     error.clear();
     const std::string entry = c_name(name);
     // O_NONBLOCK: a FIFO with no writer cannot hold the open; O_NOCTTY: a

@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -15,7 +19,6 @@ namespace platform {
 namespace {
 
 constexpr auto retry_interval = std::chrono::milliseconds(10);
-constexpr auto sharing_retry_limit = std::chrono::milliseconds(500);
 
 // Paths of this many UTF-16 units or more may exceed what the plain Win32 path
 // forms can open, so they go through the extended-length form.
@@ -181,8 +184,9 @@ std::optional<std::string> exact_utf8(std::wstring_view text) {
 // without sharing it (a rename that has not let go yet, say). On failure the
 // handle is empty and `failed` holds the system's error.
 windows::unique_handle open_entry(const std::wstring& path, DWORD access, DWORD sharing,
-                                  DWORD disposition, DWORD flags, DWORD& failed) {
-    const auto give_up = std::chrono::steady_clock::now() + sharing_retry_limit;
+                                  DWORD disposition, DWORD flags, DWORD& failed,
+                                  std::chrono::steady_clock::time_point give_up =
+                                      std::chrono::steady_clock::now() + held_entry_wait) {
     for (;;) {
         windows::unique_handle entry(
             ::CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr));
@@ -268,6 +272,99 @@ void flush_folder(const std::wstring& path) {
                                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (folder) {
         ::FlushFileBuffers(folder.get());
+    }
+}
+
+// FileRenameInfoEx: the toolchain's headers declare it only for a version
+// number that _WIN32_WINNT never reaches; the value is the system's.
+constexpr auto file_rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD rename_replace_if_exists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD rename_posix_semantics = 0x2;    // FILE_RENAME_FLAG_POSIX_SEMANTICS
+
+// Renames the entry open as `entry` (with DELETE access) to the full path
+// `target`; `flags` as FILE_RENAME_INFO takes them. Returns the system's
+// error, 0 on success.
+DWORD rename_by_handle(HANDLE entry, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags,
+                       const std::wstring& target) {
+    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = flags;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(info->FileName, target.data(), name_bytes);
+    if (!::SetFileInformationByHandle(entry, kind, info, static_cast<DWORD>(buffer.size()))) {
+        return ::GetLastError();
+    }
+    return 0;
+}
+
+DWORD rename_with_posix_semantics(HANDLE entry, const std::wstring& target) {
+    return rename_by_handle(entry, file_rename_info_ex,
+                            rename_replace_if_exists | rename_posix_semantics, target);
+}
+
+// A hidden name for the file that a replace moves out of the way: the form
+// of the store's temporary files (.<name>.<pid>-<start>-<16 hex digits>.tmp),
+// so that one left by a killed murl is swept like them.
+std::wstring aside_path(const std::wstring& target) {
+    const std::size_t name_start = target.find_last_of(L'\\') + 1;
+    static std::atomic<std::uint64_t> counter = 0;
+    const std::uint64_t tag =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (counter++ << 48);
+    wchar_t suffix[64];
+    (void)std::swprintf(suffix, std::size(suffix), L".%lu-0-%016llx.tmp",
+                        static_cast<unsigned long>(::GetCurrentProcessId()),
+                        static_cast<unsigned long long>(tag));
+    return target.substr(0, name_start) + L'.' + target.substr(name_start) + suffix;
+}
+
+// The replace where the system offers no POSIX semantics, which refuses to
+// replace a file that anyone holds open, even one who shares deletion, as
+// murl's readers do. Such a file can still be renamed and deleted: it is moved
+// aside under a hidden name and deleted there (it goes once its last reader
+// closes it), and `moving` takes the free name. A reader that looks in between
+// finds no file for that instant. A holder that shares no deletion is waited
+// for as long as a read waits for one.
+DWORD replace_classically(HANDLE moving, const std::wstring& target) {
+    const auto give_up = std::chrono::steady_clock::now() + held_entry_wait;
+    const auto refused_by_a_holder = [](DWORD code) {
+        return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    };
+    for (;;) {
+        DWORD failed = rename_by_handle(moving, FileRenameInfo, rename_replace_if_exists, target);
+        if (!refused_by_a_holder(failed)) {
+            return failed;
+        }
+        // Opened by handle, so that what is moved aside and deleted is the
+        // file judged here: never a folder, never what a reparse point names.
+        const windows::unique_handle held(
+            ::CreateFileW(target.c_str(), DELETE | SYNCHRONIZE, all_sharing, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (held) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!::GetFileInformationByHandle(held.get(), &information) ||
+                is_folder(information.dwFileAttributes)) {
+                return failed;
+            }
+            if (rename_by_handle(held.get(), FileRenameInfo, 0, aside_path(target)) == 0) {
+                FILE_DISPOSITION_INFO disposition{TRUE};
+                ::SetFileInformationByHandle(held.get(), FileDispositionInfo, &disposition,
+                                             sizeof disposition);
+                failed = rename_by_handle(moving, FileRenameInfo, rename_replace_if_exists, target);
+                if (!refused_by_a_holder(failed)) {
+                    return failed;
+                }
+            }
+        } else if (const DWORD refused = ::GetLastError();
+                   refused != ERROR_SHARING_VIOLATION && refused != ERROR_FILE_NOT_FOUND) {
+            return refused;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return failed;
+        }
+        std::this_thread::sleep_for(retry_interval);
     }
 }
 
@@ -431,8 +528,9 @@ std::optional<directory> directory::make_folder(std::string_view name,
     return directory(as_value(folder.release()), path_of(name));
 }
 
-std::optional<readable_file> directory::open_file(std::string_view name, std::uint64_t max_bytes,
-                                                  std::error_code& error) const {
+std::optional<readable_file> directory::open_file(
+    std::string_view name, std::uint64_t max_bytes, std::error_code& error,
+    std::chrono::steady_clock::time_point wait_until) const {
     error.clear();
     const auto path = entry_path(as_handle(handle_), path_, name, error);
     if (!path) {
@@ -445,7 +543,7 @@ std::optional<readable_file> directory::open_file(std::string_view name, std::ui
     DWORD failed = 0;
     windows::unique_handle file =
         open_entry(*path, GENERIC_READ, all_sharing, OPEN_EXISTING,
-                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed);
+                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed, wait_until);
     if (!file) {
         if (!names_nothing(failed)) {
             error = system_error(failed);
@@ -507,12 +605,28 @@ std::error_code directory::rename(std::string_view from, std::string_view to, fl
     if (!target) {
         return error;
     }
-    // MoveFileExW replaces a file, or a reparse point itself, but never a
-    // folder. Write-through: it returns once the new name is on storage.
-    const DWORD how =
-        MOVEFILE_REPLACE_EXISTING | (flushed == flush::yes ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!::MoveFileExW(source->c_str(), target->c_str(), how)) {
-        return last_error();
+    DWORD failed = 0;
+    windows::unique_handle moving =
+        open_entry(*source, DELETE | SYNCHRONIZE, all_sharing, OPEN_EXISTING,
+                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed);
+    if (!moving) {
+        return system_error(failed);
+    }
+    // With the system's POSIX semantics the name is replaced even while
+    // readers (who share deletion) hold the old file; they keep reading it.
+    failed = rename_with_posix_semantics(moving.get(), *target);
+    if (failed == ERROR_INVALID_PARAMETER || failed == ERROR_NOT_SUPPORTED ||
+        failed == ERROR_INVALID_FUNCTION) {
+        // Not offered (an older system, a file system such as FAT or a
+        // network share, wine): the classic replace, which a held target
+        // refuses, so such a target is moved out of the way first.
+        failed = replace_classically(moving.get(), *target);
+    }
+    if (failed != 0) {
+        return system_error(failed);
+    }
+    if (flushed == flush::yes) {
+        flush_folder(reach_path(as_handle(handle_), path_));
     }
     return {};
 }
@@ -585,12 +699,18 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
     // Shared with everyone, as file_lock::acquire opens it: the lock, not the
     // sharing, keeps others out. Backup semantics let a folder there be
     // opened, and refused on the handle.
+    // A file that another process holds without sharing it is waited for
+    // like a held lock.
+    const auto give_up = std::chrono::steady_clock::now() + wait;
     DWORD failed = 0;
     windows::unique_handle file = open_entry(
         *path, GENERIC_READ | GENERIC_WRITE, all_sharing, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed);
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed,
+        give_up);
     if (!file) {
-        error = system_error(failed);
+        error = failed == ERROR_SHARING_VIOLATION
+                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                    : system_error(failed);
         return std::nullopt;
     }
     BY_HANDLE_FILE_INFORMATION information{};
@@ -600,7 +720,6 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
     // Tried without waiting, so that a holder that never lets go cannot hold
     // this one for ever. The whole possible range, so that the lock does not
     // depend on the size.
-    const auto give_up = std::chrono::steady_clock::now() + wait;
     for (;;) {
         OVERLAPPED whole_file{};
         if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,

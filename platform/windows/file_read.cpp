@@ -32,10 +32,11 @@ windows::unique_handle open_for_reading(const std::filesystem::path& path, std::
     const auto give_up = std::chrono::steady_clock::now() + sharing_retry_limit;
     windows::unique_handle file;
     for (;;) {
-        // The same sharing as the C runtime's fopen, so that a reader keeps
-        // out no one that a reader kept out before.
-        file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Shared with writers and with deletion, so that reading keeps no
+        // one from writing, replacing or removing the file.
+        file.reset(::CreateFileW(path.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
             return file;
         }
