@@ -1,9 +1,9 @@
 // The most memory a murl process ever holds, against inputs far larger than
 // any buffer it should keep: poll delivering inboxes of 1, 4 and 16 messages
-// of 60 MB each, and send reading an endless standard input. Each line gives
-// the peak resident memory of the run (the system's count, from wait4) and
-// its ratio to the yardstick measured in the same run: murl --version, which
-// holds nothing but the program itself.
+// of 60 MB each (and 4 with --json), and send reading an endless standard
+// input. Each line gives the peak resident memory of the run (the system's
+// count, from wait4) and its ratio to the yardstick measured in the same run:
+// murl --version, which holds nothing but the program itself.
 //
 //   memory_bounds [runs]      (each figure is the median of `runs`, default 5)
 //
@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
         const auto poll = cli_command(home.path())
                               .args({"poll", "bob", "listen", "--pulse-interval", "1"})
                               .process();
+        // --json reads each message twice and writes it escaped: a NUL byte
+        // becomes 6 bytes, the most any byte takes.
+        const auto poll_json =
+            cli_command(home.path())
+                .args({"poll", "bob", "listen", "--pulse-interval", "1", "--json"})
+                .process();
         const auto send = cli_command(home.path()).args({"send", "bob"}).process();
         const fs::path inbox = handoff_integration::registration_path(home.path(), "bob") / "inbox";
         constexpr std::uintmax_t message_bytes = 60ull * 1000 * 1000;
@@ -128,6 +134,9 @@ int main(int argc, char** argv) {
                 fs::resize_file(message, message_bytes);
             }
             line("murl poll, " + std::to_string(count) + " x 60 MB waiting", poll, "/dev/null");
+            if (count == 4) {
+                line("murl poll --json, 4 x 60 MB of NUL waiting", poll_json, "/dev/null");
+            }
         }
         fs::remove_all(inbox);
         line("murl send < /dev/zero (refused at 64 MiB)", send, "/dev/zero");

@@ -16,8 +16,9 @@
 _murl_options() {
     case ${1-} in
     '') _murl_words=(-h --help --version) ;;
-    poll) _murl_words=(-h --help --psyche --pulse-interval --setup) ;;
-    list | whoami | send | ack) _murl_words=(-h --help) ;;
+    poll) _murl_words=(-h --help --psyche --pulse-interval --setup --json) ;;
+    list | whoami | send) _murl_words=(-h --help --json) ;;
+    ack) _murl_words=(-h --help) ;;
     *) _murl_words=() ;;
     esac
 }

@@ -52,6 +52,11 @@ followed, and what murl makes there is the user's alone (folders 0700, files
 Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
 characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.
 
+Output for programs: list, whoami, send and poll take --json, and then print
+one JSON object per line, each with a "type" member ("registration",
+"agent_in_use", "queued", "message", "pulse"), with the same exit codes and
+the same words on standard error. 'murl <command> --help' names the members.
+
 Environment:
   HOME                      the home holding the host's .claude
                             (on Windows USERPROFILE first, then HOME)
@@ -76,10 +81,18 @@ handoff is one hop: a murl started by one (MURL_HANDOFF_CHILD=1) hands off no
 further. A manifest that is not a regular file, or is larger than 1 MiB,
 offers no newer murl, and murl says so in one line on standard error.)";
 
+constexpr const char* list_footer =
+    R"(With --json, one line per registration holding one JSON object,
+  {"type":"registration","id":<id>,"state":<state>,"pid":<pid>,"alive":<bool>,
+   "messages":<n>,"error":null}
+with null state, pid and alive for an id that never listened ("state=none"),
+and "state":"broken", the reason in "error" and null pid, alive and messages
+for a registration that cannot be read (exit code 1).)";
+
 constexpr const char* send_footer =
     R"(From the id on, every word is message text, taken as it is: words that look
-like options ("--help", "-h", "--setup") are text too, and help is given only
-when asked for before the id ('murl send --help'). A "--" right after the id
+like options ("--help", "-h", "--json") are text too: murl's options go before
+the id ('murl send --help', 'murl send --json bob hi'). A "--" right after the id
 only marks where the text begins and is dropped ('murl send bob -- -x' sends
 "-x"); a later "--" is text. Without text words, the message is standard input,
 every byte of it.)";
@@ -96,10 +109,23 @@ wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
 and the newer murl listens in its place with the same options but --setup:
 this poll then ends with its exit code, or 128+n when a signal n ended it,
 passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
-killed outright.)";
+killed outright.
+
+With --json, each message is one line holding one JSON object,
+  {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
+"sent" being the time in the name murl gave it (RFC 3339, UTC, to the
+nanosecond; null for a name that holds none), "base64" in place of "text" when
+the bytes are not UTF-8, and "nul_filled":<k> last when k of them could not be
+read and were sent as NUL. The pulse then ends with one more line,
+{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>),
+"trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
+text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
+this output it cannot, so a program should read this one.)";
 
 // What the options of the commands are read into.
 struct option_values {
+    list_options list;
+    whoami_options whoami;
     send_options send;
     ack_options ack;
     poll_options poll;
@@ -115,13 +141,28 @@ struct command {
 };
 
 const command commands[] = {
-    {"list", "List the registered agent ids and their listeners", nullptr,
-     [](CLI::App&, option_values&) {},
-     [](const invocation& context, const option_values&) { return run_list(context); }},
-    {"whoami", "Print the agent id the host has in use", nullptr, [](CLI::App&, option_values&) {},
-     [](const invocation& context, const option_values&) { return run_whoami(context); }},
+    {"list", "List the registered agent ids and their listeners", list_footer,
+     [](CLI::App& list, option_values& values) {
+         list.add_flag("--json", values.list.json,
+                       "Print each registration as a JSON object on a line of its own "
+                       "(see below)");
+     },
+     [](const invocation& context, const option_values& values) {
+         return run_list(context, values.list);
+     }},
+    {"whoami", "Print the agent id the host has in use", nullptr,
+     [](CLI::App& whoami, option_values& values) {
+         whoami.add_flag("--json", values.whoami.json,
+                         "Print it as a JSON object on one line: type \"agent_in_use\", id");
+     },
+     [](const invocation& context, const option_values& values) {
+         return run_whoami(context, values.whoami);
+     }},
     {"send", "Put a message into an agent's inbox and print the message's name", send_footer,
      [](CLI::App& send, option_values& values) {
+         send.add_flag("--json", values.send.json,
+                       "Print a JSON object on one line naming the message queued: type "
+                       "\"queued\", to, name, sent, bytes (before the id: after it, it is text)");
          // Options only before the id: from the id on, every word is the message's.
          send.positionals_at_end();
          send.add_option("id", values.send.id, "The receiving agent id")->required();
@@ -151,6 +192,9 @@ const command commands[] = {
              ->default_val(default_pulse_seconds);
          poll.add_flag("--setup", values.poll.setup,
                        "Start afresh: move the messages already in the inbox to archive/");
+         poll.add_flag("--json", values.poll.json,
+                       "Print each message, and then how the pulse ended, as a JSON object on a "
+                       "line of its own (see below)");
      },
      [](const invocation& context, const option_values& values) {
          return run_poll(context, values.poll);

@@ -10,6 +10,7 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
+#include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
 #include "platform/utf8_path.h"
@@ -110,11 +111,31 @@ void print_message(const std::string& id, const std::string& name,
     std::cout << '\n';
 }
 
+// Prints the message `name` as one JSON object on a line of its own
+// (murl/json_output.h), streamed as print_message streams the text, and names
+// on standard error a file that could not be read as it was judged.
+void print_json_message(const std::string& id, const std::string& name,
+                        const platform::readable_file& file) {
+    file_source source(file);
+    const json_message_written written = write_json_message(std::cout, name, source);
+    if (written.nul_filled() == 0) {
+        return;
+    }
+    const std::string why = written.error        ? "reading it failed: " + written.error.message()
+                            : written.unread > 0 ? std::string("it was cut short while it was read")
+                                                 : std::string("it changed while it was read");
+    report(failure("poll " + id + ": message '" + name + "'",
+                   why + "; " + std::to_string(written.nul_filled()) +
+                       " of its bytes were sent as NUL (\"nul_filled\")"),
+           std::cerr);
+}
+
 // Waits up to `pulse` for messages, and prints the messages waiting as soon
-// as there are any, one at a time as each is read. Returns whether it printed
-// any. Each entry that cannot be delivered is named on standard error, once,
-// and does not keep the others back.
-bool deliver_messages(const std::string& id, const store::inbox& box, std::chrono::seconds pulse) {
+// as there are any, one at a time as each is read. Returns how many it
+// printed. Each entry that cannot be delivered is named on standard error,
+// once, and does not keep the others back.
+std::size_t deliver_messages(const std::string& id, const store::inbox& box,
+                             std::chrono::seconds pulse, bool as_json) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
     std::set<std::string> named;
     const auto refuse = [&](const store::refused_entry& entry) {
@@ -125,20 +146,24 @@ bool deliver_messages(const std::string& id, const store::inbox& box, std::chron
         }
     };
     const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
-        print_message(id, name, file);
+        if (as_json) {
+            print_json_message(id, name, file);
+        } else {
+            print_message(id, name, file);
+        }
     };
     // Started before the first look, so that nothing that lands after the
     // look is missed.
     auto watch =
         platform::environment_value("MURL_NO_INBOX_WATCH") == "1" ? std::nullopt : box.watch();
     for (;;) {
-        if (box.for_each_message(deliver, refuse) > 0) {
+        if (const std::size_t delivered = box.for_each_message(deliver, refuse); delivered > 0) {
             std::cout.flush();
-            return true;
+            return delivered;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            return false;
+            return 0;
         }
         if (watch) {
             watch->wait_until(std::min(deadline, now + safety_look_interval));
@@ -262,7 +287,13 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
 
-    if (deliver_messages(options.id, box, std::chrono::seconds(options.pulse_seconds))) {
+    if (const std::size_t delivered = deliver_messages(
+            options.id, box, std::chrono::seconds(options.pulse_seconds), options.json);
+        delivered > 0) {
+        if (options.json) {
+            write_json_line(std::cout,
+                            {{"type", "pulse"}, {"outcome", "messages"}, {"messages", delivered}});
+        }
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
@@ -272,8 +303,15 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
     if (options.psyche) {
-        std::cout << "PULSE_TRIGGER\n";
+        if (options.json) {
+            write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "trigger"}});
+        } else {
+            std::cout << "PULSE_TRIGGER\n";
+        }
         return exit_status::ok;
+    }
+    if (options.json) {
+        write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "elapsed"}});
     }
     return exit_status::pulse_elapsed;
 }

@@ -3,8 +3,11 @@
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
+#include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/standard_streams.h"
+#include "store/inbox.h"
+#include "store/utc_time.h"
 
 namespace murl {
 namespace {
@@ -55,7 +58,18 @@ int run_send(const invocation& context, const send_options& options) {
     }
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::inbox box = root->make_registration(options.id).make_inbox();
-    std::cout << box.deposit(text) << '\n';
+    const std::string name = box.deposit(text);
+    if (options.json) {
+        using json = nlohmann::ordered_json;
+        const auto sent = store::sent_time_of(name);
+        write_json_line(std::cout, {{"type", "queued"},
+                                    {"to", options.id},
+                                    {"name", name},
+                                    {"sent", sent ? json(store::utc_text(*sent)) : json(nullptr)},
+                                    {"bytes", text.size()}});
+    } else {
+        std::cout << name << '\n';
+    }
     return exit_status::ok;
 }
 

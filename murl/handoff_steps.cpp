@@ -1,6 +1,7 @@
 #include "murl/handoff_steps.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,19 @@ std::vector<std::string> without_program_name(const std::vector<std::string>& ar
         return {};
     }
     return std::vector<std::string>(arguments.begin() + 1, arguments.end());
+}
+
+// Why the newer murl is not started, when its command line is longer than
+// the system passes on whole: started anyway, it would run another command
+// (wine cuts the line) or not at all (Windows refuses it).
+std::optional<std::string> overlong_line(const platform::process_spec& spec) {
+    const auto overlong = platform::overlong_command_line_of(spec);
+    if (!overlong) {
+        return std::nullopt;
+    }
+    return "its command line would be " + std::to_string(overlong->length) +
+           " UTF-16 units with the final NUL, more than the " + std::to_string(overlong->limit) +
+           " a program can be started with";
 }
 
 }  // namespace
@@ -70,14 +84,20 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
 
 void forward_at_start_up(const std::filesystem::path& newer,
                          const std::vector<std::string>& arguments) {
-    std::cerr << "HANDOFF: trampoline -> " << printable(platform::utf8_from_path(newer)) << '\n'
-              << std::flush;
     const platform::process_spec spec{
         .program = newer,
         .arguments = without_program_name(arguments),
         .environment = {{std::string(trampoline_guard_variable), "1"}},
         .working_directory = {},
     };
+    if (const auto why = overlong_line(spec)) {
+        report(failure("trampoline to " + platform::utf8_from_path(newer),
+                       *why + "; running this murl instead"),
+               std::cerr);
+        return;
+    }
+    std::cerr << "HANDOFF: trampoline -> " << printable(platform::utf8_from_path(newer)) << '\n'
+              << std::flush;
     const platform::run_in_place_failure failed = platform::run_in_place(spec);
     report(failure("trampoline " + std::string(failed.step) + " failed",
                    failed.error.message() + "; running this murl instead"),
@@ -98,14 +118,14 @@ std::vector<std::string> handoff_child_arguments(const poll_options& options) {
     }
     arguments.emplace_back("--pulse-interval");
     arguments.push_back(std::to_string(options.pulse_seconds));
+    if (options.json) {
+        arguments.emplace_back("--json");
+    }
     return arguments;
 }
 
 std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer) {
     const std::string& id = options.id;
-    std::cerr << "HANDOFF:" << id << " target=" << printable(platform::utf8_from_path(newer))
-              << '\n'
-              << std::flush;
     const platform::process_spec spec{
         .program = newer,
         .arguments = handoff_child_arguments(options),
@@ -114,6 +134,15 @@ std::optional<int> relay_to_newer(const poll_options& options, const std::filesy
                          std::to_string(platform::current_process_id())}},
         .working_directory = {},
     };
+    if (const auto why = overlong_line(spec)) {
+        report(failure("handing " + id + " over to " + platform::utf8_from_path(newer),
+                       *why + "; listening here instead"),
+               std::cerr);
+        return std::nullopt;
+    }
+    std::cerr << "HANDOFF:" << id << " target=" << printable(platform::utf8_from_path(newer))
+              << '\n'
+              << std::flush;
     std::cout.flush();
     std::error_code error;
     const platform::exit_code code = platform::run_standing_in(spec, error);

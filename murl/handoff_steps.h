@@ -52,7 +52,11 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
 // Announces and performs the start-up forward of `arguments` (program name
 // first; it is replaced by `newer`). Does not return when the forward
 // happens; when it fails, reports "murl: trampoline <step> failed: <why>" and
-// returns, and the caller runs the command itself.
+// returns, and the caller runs the command itself. A command line longer than
+// the system passes on whole (platform::overlong_command_line_of: Windows,
+// 32,767 UTF-16 units) is not forwarded: it reports "murl: trampoline to
+// <path>: <why>; running this murl instead", without the announcement, and
+// returns.
 void forward_at_start_up(const std::filesystem::path& newer,
                          const std::vector<std::string>& arguments);
 
@@ -61,7 +65,8 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
 
 // The command line a relayed listener passes on, made from its parsed
 // options rather than from the words it was given: "poll", the id, the mode,
-// "--psyche" when set, and "--pulse-interval" with the pulse. Never --setup, in
+// "--psyche" when set, "--pulse-interval" with the pulse, and "--json" when
+// set, so that the newer murl prints what was asked for. Never --setup, in
 // any of its forms, which would wipe the inbox handed over.
 std::vector<std::string> handoff_child_arguments(const poll_options& options);
 
@@ -72,7 +77,9 @@ std::vector<std::string> handoff_child_arguments(const poll_options& options);
 // for it (platform::run_standing_in: the signals that ask this process to end
 // are passed on, the child does not outlive this process), and returns its
 // exit code, or 128 + n when a signal n ended it. When it cannot be started, reports why and
-// returns no result: the caller listens itself.
+// returns no result: the caller listens itself. So too, without the
+// announcement, when its command line is longer than the system passes on
+// whole.
 std::optional<int> relay_to_newer(const poll_options& options, const std::filesystem::path& newer);
 
 }  // namespace murl

@@ -50,6 +50,11 @@ namespace platform {
 // outlives a crash of the machine.
 enum class flush { no, yes };
 
+// How long an open waits for another process that holds the entry without
+// sharing it, a writer that has not let go yet, say. Only Windows has such
+// holds; POSIX opens never wait for one.
+inline constexpr std::chrono::milliseconds held_entry_wait{500};
+
 // What an entry is, looked at without following a link.
 enum class entry_kind {
     missing,
@@ -74,6 +79,12 @@ public:
     // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
     // end of the file. Sets `error` and returns 0 when the read fails.
     std::size_t read(char* buffer, std::size_t capacity, std::error_code& error) const;
+
+    // Goes back to the first byte: the next read starts there. A reader that
+    // needs two passes over a file (one to judge it, one to copy it) makes
+    // them on the same open file, whatever is renamed over its name
+    // meanwhile. Sets `error` when the system cannot.
+    void rewind(std::error_code& error) const;
 
     // Every byte from here to the end, at most `max_bytes`: a file that holds
     // more (it grew since it was opened) sets file_refusal::too_large.
@@ -134,9 +145,12 @@ public:
     // file_refusal::link, anything but a regular file
     // file_refusal::not_regular_file, a file above `max_bytes`
     // file_refusal::too_large. No result with `error` clear when nothing is
-    // there.
-    std::optional<readable_file> open_file(std::string_view name, std::uint64_t max_bytes,
-                                           std::error_code& error) const;
+    // there. A hold (see held_entry_wait) is waited for until `wait_until`,
+    // so that a caller opening many files can spend one wait on all of them.
+    std::optional<readable_file> open_file(
+        std::string_view name, std::uint64_t max_bytes, std::error_code& error,
+        std::chrono::steady_clock::time_point wait_until = std::chrono::steady_clock::now() +
+                                                           held_entry_wait) const;
 
     // Creates the file `name` (0600), which must not exist (anything there,
     // a link included, is the system's "file exists"), with exactly
@@ -146,8 +160,14 @@ public:
                                     flush flushed) const;
 
     // Renames `from` to `to`, both in this folder, replacing a file (or link)
-    // at `to` in one step; a folder at `to` is not replaced. With flush::yes
-    // this folder is flushed afterwards, so that the new name is on storage.
+    // at `to` in one step; a folder at `to` is not replaced. Readers of the
+    // replaced file keep reading it. On Windows a file system without POSIX
+    // rename semantics (FAT, a network share) cannot replace a file that is
+    // open: there the held file is first moved aside to a hidden
+    // `.<to>.<pid>-0-<16 hex digits>.tmp`, deleted as its last holder closes
+    // it, and a holder that shares no deletion is waited for for
+    // held_entry_wait. With flush::yes this folder is flushed afterwards, so
+    // that the new name is on storage.
     std::error_code rename(std::string_view from, std::string_view to, flush flushed) const;
 
     // Moves `from` in this folder to `to` in the folder `target` (on the same
@@ -165,8 +185,9 @@ public:
 
     // Takes the exclusive lock on the file `name` (created 0600 when missing,
     // never through a link, refused when it is no regular file), waiting for
-    // it for at most `wait`. A lock still held by another after that is
-    // std::errc::resource_unavailable_try_again. The system drops the lock
+    // it for at most `wait`; a file held without sharing (Windows) is waited
+    // for within the same `wait`, as a held lock is. A lock still held by
+    // another after that is std::errc::resource_unavailable_try_again. The system drops the lock
     // when its holder ends, however it ends (killed, not yet reaped, in
     // another pid namespace): a held lock is a live holder.
     std::optional<file_lock> lock(std::string_view name, std::chrono::milliseconds wait,

@@ -1,7 +1,10 @@
 #include "store/inbox.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/current_process.h"
@@ -18,6 +21,33 @@ constexpr std::string_view message_suffix = ".msg";
 
 bool is_valid_message_name(std::string_view name) noexcept {
     return name.ends_with(message_suffix) && is_portable_file_name(name);
+}
+
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> sent_time_of(
+    std::string_view name) noexcept {
+    constexpr std::size_t time_digits = 20;
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    // The digits up to `end` from `at` on: at least one, all of them digits.
+    const auto digits_to = [&](std::size_t at, std::size_t end) {
+        return end != std::string_view::npos && end > at &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at),
+                           name.begin() + static_cast<std::ptrdiff_t>(end), is_digit);
+    };
+    if (!name.ends_with(message_suffix) || name.size() <= time_digits ||
+        !digits_to(0, time_digits) || name[time_digits] != '-') {
+        return std::nullopt;
+    }
+    const std::size_t pid_end = name.find('-', time_digits + 1);
+    const std::size_t counter_end = name.size() - message_suffix.size();
+    if (!digits_to(time_digits + 1, pid_end) || !digits_to(pid_end + 1, counter_end)) {
+        return std::nullopt;
+    }
+    std::int64_t nanoseconds = 0;
+    const auto [end, failed] = std::from_chars(name.data(), name.data() + time_digits, nanoseconds);
+    if (failed != std::errc() || end != name.data() + time_digits) {
+        return std::nullopt;  // past what 64 bits of nanoseconds hold
+    }
+    return std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(nanoseconds));
 }
 
 std::vector<std::string> inbox::message_names() const {
@@ -43,6 +73,9 @@ std::size_t inbox::for_each_message(
     if (failed) {
         throw error("reading", folder_.path(), failed);
     }
+    // One wait for files held without sharing (Windows) serves the whole
+    // pass: twelve held messages cost what one does.
+    const auto wait_until = std::chrono::steady_clock::now() + platform::held_entry_wait;
     std::size_t delivered = 0;
     for (const std::string& name : names) {
         if (!is_valid_message_name(name)) {
@@ -51,7 +84,7 @@ std::size_t inbox::for_each_message(
         // Judged on the open handle: a link or a FIFO swapped in after the
         // listing is refused by the open itself, which neither follows nor
         // waits.
-        const auto file = folder_.open_file(name, max_message_bytes, failed);
+        const auto file = folder_.open_file(name, max_message_bytes, failed, wait_until);
         if (failed) {
             refuse(refused_entry{name, failed, max_message_bytes});
         } else if (file) {

@@ -18,6 +18,7 @@
 // into `<registration>/archive/`. Failures throw store::error.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -60,6 +61,14 @@ struct archive_result {
 // line break or a blank that could forge a line of poll's output.
 bool is_valid_message_name(std::string_view name) noexcept;
 
+// When the message `name` was sent, read from a name that murl gave it
+// ("<20 digits>-<pid>-<n>.msg", the digits its time in nanoseconds since
+// 1970, UTC). No result for any other name (a message named by hand or by
+// another program carries no time that can be trusted), nor for 20 digits
+// past what the clock holds (after the year 2262).
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> sent_time_of(
+    std::string_view name) noexcept;
+
 class inbox {
 public:
     explicit inbox(platform::directory folder) : folder_(std::move(folder)) {}
@@ -76,7 +85,9 @@ public:
     // file, is larger than max_message_bytes or cannot be opened to `refuse`.
     // One such entry never keeps the others back, and one message is open at
     // a time, so nothing but `deliver` holds a message's bytes. A message
-    // acknowledged meanwhile is skipped. Returns how many messages it handed
+    // acknowledged meanwhile is skipped. Messages that another process holds
+    // without sharing them (Windows) are waited for once in the whole pass,
+    // for platform::held_entry_wait, not once each. Returns how many messages it handed
     // to `deliver`.
     std::size_t for_each_message(
         const std::function<void(const std::string& name, const platform::readable_file& file)>&

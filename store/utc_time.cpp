@@ -47,4 +47,19 @@ std::string compact_utc_now() {
     return text;
 }
 
+std::string utc_text(std::chrono::sys_time<std::chrono::nanoseconds> time) {
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    char text[48];
+    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%09lldZ",
+                        static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                        static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                        static_cast<int>(clock.minutes().count()),
+                        static_cast<int>(clock.seconds().count()),
+                        static_cast<long long>(clock.subseconds().count()));
+    return text;
+}
+
 }  // namespace store

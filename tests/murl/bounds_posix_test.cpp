@@ -131,6 +131,57 @@ TEST(poll_under_an_address_space_limit, delivers_an_inbox_far_larger_than_the_li
     EXPECT_EQ(first, header_of_first);
 }
 
+// The same with --json, which reads each message twice (to judge it, then to
+// write it) and writes it escaped or in base64: both forms stream, and each
+// line holds exactly what it should.
+TEST(poll_json_under_an_address_space_limit, streams_messages_larger_than_the_limit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limit";
+#endif
+    if (!fs::exists("/usr/bin/prlimit")) {
+        GTEST_SKIP() << "prlimit is not installed";
+    }
+    const sandbox_home home = make_home();
+    const fs::path inbox = registration_path(home.path(), "bob") / "inbox";
+    constexpr std::uint64_t size = 50ull * 1000 * 1000;
+    {
+        make_directories(inbox);
+        std::ofstream text(inbox / "a-text.msg", std::ios::binary);
+        const std::string block(1000 * 1000, 'a');
+        for (std::uint64_t written = 0; written < size; written += block.size()) {
+            text << block;
+        }
+    }
+    make_file(inbox / "b-binary.msg", "\xFF");  // not UTF-8
+    fs::resize_file(inbox / "b-binary.msg", size);
+    // 40 MB of address space for a murl that writes a line of 50 MB and one
+    // of 67 MB; only the count of what it wrote leaves the pipe.
+    platform::process_spec limited =
+        cli_command(home.path())
+            .args({"poll", "bob", "listen", "--pulse-interval", "1", "--json"})
+            .process();
+    limited.arguments.insert(limited.arguments.begin(),
+                             {"--as=40000000", "--", limited.program.string()});
+    limited.program = "/usr/bin/prlimit";
+    const fs::path code = home.path() / "code";
+    const std::string line = "{ " + posix_shell_line(limited) + "; echo $? > " +
+                             posix_shell_word(code.string()) + "; } | wc -c";
+    const auto out = run_shell(line);
+    ASSERT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_EQ(read_file(code), "0\n") << out.standard_error;
+    const auto head = [&](const std::string& name, const char* form) {
+        return R"({"type":"message","name":")" + name + R"(","sent":null,"bytes":)" +
+               std::to_string(size) + ",\"" + form + "\":\"";
+    };
+    const std::uint64_t expected =
+        head("a-text.msg", "text").size() + size + 3 +  // "}\n
+        head("b-binary.msg", "base64").size() + (size + 2) / 3 * 4 + 3 +
+        std::string(R"({"type":"pulse","outcome":"messages","messages":2})"
+                    "\n")
+            .size();
+    EXPECT_EQ(out.standard_output, std::to_string(expected) + "\n") << out.standard_error;
+}
+
 struct live_ids_row {
     const char* rule;
     // Makes what stands at `path` in place of the host's file; returns an

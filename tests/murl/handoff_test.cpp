@@ -248,6 +248,13 @@ TEST(handoff_child_arguments, are_made_from_the_poll_options_and_never_carry_set
          arguments{"poll", "bob", "listen", "--pulse-interval", "30"}},
         {{.id = "a.b-c", .mode = "listen", .psyche = true, .pulse_seconds = 2, .setup = false},
          arguments{"poll", "a.b-c", "listen", "--psyche", "--pulse-interval", "2"}},
+        {{.id = "bob",
+          .mode = "listen",
+          .psyche = false,
+          .pulse_seconds = 5,
+          .setup = true,
+          .json = true},
+         arguments{"poll", "bob", "listen", "--pulse-interval", "5", "--json"}},
     };
     for (const row& r : rows) {
         EXPECT_EQ(murl::handoff_child_arguments(r.options), r.expected);

@@ -13,6 +13,7 @@
 #include "fixtures/sandbox_home.h"
 #include "store/error.h"
 #include "store/store_files.h"
+#include "store/utc_time.h"
 #include "store_sandbox.h"
 #include "unit_fixtures.h"
 
@@ -199,5 +200,64 @@ INSTANTIATE_TEST_SUITE_P(
                     message_name_row{"nul", std::string("a\0b", 3), false},
                     message_name_row{"too_long", std::string(252, 'a') + ".msg", false}),
     [](const testing::TestParamInfo<message_name_row>& row) { return row.param.rule; });
+
+TEST(inbox, a_deposited_message_is_named_with_the_time_it_was_sent) {
+    const temporary_directory home = make_store_home();
+    const store::inbox box = registration_of(home.path(), "bob").make_inbox();
+    const auto before = std::chrono::system_clock::now();
+    const std::string name = box.deposit("hi");
+    const auto after = std::chrono::system_clock::now();
+    const auto sent = store::sent_time_of(name);
+    ASSERT_TRUE(sent.has_value()) << name;
+    EXPECT_LE(before, *sent);
+    EXPECT_LE(*sent, after);
+}
+
+// The time in a message's name, as poll --json gives it: RFC 3339, UTC, to the
+// nanosecond; none for a name murl did not make.
+struct sent_time_row {
+    const char* rule;
+    std::string name;
+    const char* time;  // nullptr: none
+};
+
+class sent_time_rules : public testing::TestWithParam<sent_time_row> {};
+
+TEST_P(sent_time_rules, read_the_time_from_murls_names_only) {
+    const auto sent = store::sent_time_of(GetParam().name);
+    if (GetParam().time == nullptr) {
+        EXPECT_FALSE(sent.has_value()) << store::utc_text(*sent);
+    } else {
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(store::utc_text(*sent), GetParam().time);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    store, sent_time_rules,
+    testing::Values(sent_time_row{"murl_name", "01776556800000000000-42-0.msg",
+                                  "2026-04-19T00:00:00.000000000Z"},
+                    sent_time_row{"to_the_nanosecond", "01776607442123456789-7-12.msg",
+                                  "2026-04-19T14:04:02.123456789Z"},
+                    sent_time_row{"the_epoch", "00000000000000000000-1-0.msg",
+                                  "1970-01-01T00:00:00.000000000Z"},
+                    sent_time_row{"a_leap_day", "00951782400000000001-1-0.msg",
+                                  "2000-02-29T00:00:00.000000001Z"},
+                    sent_time_row{"the_last_the_clock_holds", "09223372036854775807-1-0.msg",
+                                  "2262-04-11T23:47:16.854775807Z"},
+                    sent_time_row{"past_the_clock", "09223372036854775808-1-0.msg", nullptr},
+                    sent_time_row{"all_nines", "99999999999999999999-1-0.msg", nullptr},
+                    sent_time_row{"foreign_name", "notes.msg", nullptr},
+                    sent_time_row{"nineteen_digits", "1776556800000000000-42-0.msg", nullptr},
+                    sent_time_row{"twenty_one_digits", "017765568000000000000-42-0.msg", nullptr},
+                    sent_time_row{"no_pid", "01776556800000000000.msg", nullptr},
+                    sent_time_row{"empty_pid", "01776556800000000000--0.msg", nullptr},
+                    sent_time_row{"letters_in_the_pid", "01776556800000000000-4x-0.msg", nullptr},
+                    sent_time_row{"no_counter", "01776556800000000000-42.msg", nullptr},
+                    sent_time_row{"empty_counter", "01776556800000000000-42-.msg", nullptr},
+                    sent_time_row{"a_part_too_many", "01776556800000000000-42-0-1.msg", nullptr},
+                    sent_time_row{"signed_time", "-1776556800000000000-42-0.msg", nullptr},
+                    sent_time_row{"other_suffix", "01776556800000000000-42-0.txt", nullptr}),
+    [](const testing::TestParamInfo<sent_time_row>& row) { return row.param.rule; });
 
 }  // namespace
