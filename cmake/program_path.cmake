@@ -1,4 +1,4 @@
-# murl_program_path(<executable> <program> [DEFINE <macro>])
+# murl_program_path(<executable> <program> [DEFINE <macro> [SOURCES <source>...]])
 #
 #   Fixes, when <executable> is built, the program it runs. <program> is an
 #   executable target of this build, which <executable> then depends on, or an
@@ -15,7 +15,9 @@
 #   murl_test_support library, which <executable> then has to link): pointing
 #   it at another program recompiles that file alone. With DEFINE, the
 #   preprocessor macro <macro> is defined instead, as a string literal holding
-#   the path.
+#   the path: for every source of <executable>, or with SOURCES for those
+#   alone, so that the others stay the same in every build folder and a
+#   compiler cache finds them from another clone.
 # murl_path_as_seen(<out_var> <path>)
 #
 #   <path>, a host path or a generator expression giving one, as the built
@@ -30,7 +32,7 @@ function(murl_path_as_seen out_var path)
 endfunction()
 
 function(murl_program_path executable program)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "DEFINE" "")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "DEFINE" "SOURCES")
     if(TARGET ${program})
         set(path "$<TARGET_FILE:${program}>")
         add_dependencies(${executable} ${program})
@@ -45,7 +47,12 @@ function(murl_program_path executable program)
     if(arg_DEFINE)
         string(REPLACE "\\" "\\\\" literal "${path}")
         string(REPLACE "\"" "\\\"" literal "${literal}")
-        target_compile_definitions(${executable} PRIVATE "${arg_DEFINE}=\"${literal}\"")
+        if(arg_SOURCES)
+            set_property(SOURCE ${arg_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS
+                         "${arg_DEFINE}=\"${literal}\"")
+        else()
+            target_compile_definitions(${executable} PRIVATE "${arg_DEFINE}=\"${literal}\"")
+        endif()
     else()
         set(source "${CMAKE_CURRENT_BINARY_DIR}/${executable}-program-path-$<CONFIG>.cpp")
         file(GENERATE OUTPUT "${source}" CONTENT
