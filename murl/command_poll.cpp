@@ -155,9 +155,10 @@ void require_lock_held(const std::string& id, const store::registration& registr
 // store::max_messages_per_pass of them. Returns how many it printed and how
 // many it left for the next pulse. Each entry that cannot be delivered is
 // named on standard error, once, and does not keep the others back. Before
-// each look it checks that it still holds the registration's lock
-// (require_lock_held) and that `box` is still the registration's inbox: one
-// removed or moved away is made and watched anew.
+// each look and each message it checks that it still holds the
+// registration's lock (require_lock_held), and before each look that `box`
+// is still the registration's inbox: one removed or moved away is made and
+// watched anew.
 store::message_pass deliver_messages(const std::string& id, const store::registration& registration,
                                      const registration_hold& hold, store::inbox& box,
                                      std::chrono::seconds pulse, bool as_json) {
@@ -171,6 +172,9 @@ store::message_pass deliver_messages(const std::string& id, const store::registr
         }
     };
     const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
+        // A pass prints up to store::max_messages_per_pass messages, each up
+        // to 64 MiB: the lock is looked at again before each.
+        require_lock_held(id, registration, hold);
         if (as_json) {
             print_json_message(id, name, file);
         } else {

@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::string_view message_suffix = ".msg";
 
-bool is_valid_name(std::string_view name) noexcept {
-    return name.ends_with(message_suffix) && is_portable_file_name(name);
-}
-
 // The oldest names under message names in `folder` that sort after `after`:
 // at most `most` of them, in byte order, and how many more there are. Only
 // the kept names are held, in a heap whose top is the newest kept, so the
@@ -37,7 +33,7 @@ oldest_names oldest_message_names(const platform::directory& folder, std::string
     std::error_code failed;
     folder.for_each_entry(
         [&](std::string_view name, platform::entry_kind) {
-            if (name <= after || !is_valid_name(name)) {
+            if (name <= after || !is_valid_message_name(name)) {
                 return;
             }
             if (found.names.size() < most) {
@@ -63,7 +59,7 @@ oldest_names oldest_message_names(const platform::directory& folder, std::string
 }  // namespace
 
 bool is_valid_message_name(std::string_view name) noexcept {
-    return is_valid_name(name);
+    return name.ends_with(message_suffix) && is_portable_file_name(name);
 }
 
 std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> sent_time_of(

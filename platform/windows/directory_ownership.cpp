@@ -11,6 +11,7 @@
 #include "platform/file_lock.h"
 #include "platform/folder_watch.h"
 #include "platform/windows/unique_handle.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 namespace {
@@ -40,11 +41,28 @@ std::optional<file_identity> directory::identity() const {
 }
 
 std::optional<file_identity> directory::identity_of(std::string_view name) const {
-    // By its path, for attributes only, shared with everyone, and not
-    // following a reparse point. A path past MAX_PATH is not reached this way:
-    // no result, as for an entry that cannot be looked at.
+    const auto wide = windows::to_wide(name);
+    if (!wide) {
+        return std::nullopt;
+    }
+    // By the folder's own final path, in extended-length form: no length
+    // limit, and no link on the way that changed since the folder was
+    // opened. The path it was opened by when the system cannot tell.
+    std::wstring folder(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        reinterpret_cast<HANDLE>(handle_), folder.data(), static_cast<DWORD>(folder.size()), 0);
+    if (length == 0 || length >= folder.size()) {
+        folder = path_.native();
+    } else {
+        folder.resize(length);
+    }
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+        folder += L'\\';
+    }
+    // For attributes only, shared with everyone, not following a reparse
+    // point.
     const windows::unique_handle entry(::CreateFileW(
-        path_of(name).c_str(), FILE_READ_ATTRIBUTES,
+        (folder + *wide).c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!entry) {
