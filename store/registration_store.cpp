@@ -347,7 +347,16 @@ registration::claim_result registration::claim(const listener_info& info,
 }
 
 void registration::release() const {
-    const auto held = lock();
+    std::error_code failed;
+    const auto held = folder_.lock(lock_file, lock_wait, failed);
+    if (!held) {
+        // A registration removed while its listener ran (the listener then
+        // ends for it) has nothing left to release.
+        if (failed == std::errc::no_such_file_or_directory) {
+            return;
+        }
+        throw entry_error("locking", folder_, lock_file, failed);
+    }
     auto info = usable_descriptor();
     if (!info || !describes_this_process(*info)) {
         return;
@@ -360,8 +369,8 @@ void registration::release() const {
         (folder_.is_locked(listener_lock_file, unknown) || unknown)) {
         return;
     }
-    if (const auto failed = folder_.remove_file(ready_file);
-        failed && failed != std::errc::no_such_file_or_directory) {
+    failed = folder_.remove_file(ready_file);
+    if (failed && failed != std::errc::no_such_file_or_directory) {
         throw error("removing", folder_.path_of(ready_file), failed);
     }
     info->state = "stopped";

@@ -46,7 +46,12 @@
 // user's choice); everything below it is reached from folder handles, and a
 // link anywhere below it is refused for that entry, never followed
 // (platform/directory.h). Folders and files the store makes are the user's
-// alone (0700 and 0600 on POSIX).
+// alone (0700 and 0600 on POSIX), and so must be every folder it uses and
+// every lock file it takes: one that another user owns, or that others may
+// write, and a lock file with a second name, is refused (store::error with
+// the owner and mode), never used; one the user owns that others may read
+// is made private (store_files.h). A listener's lock and inbox are judged
+// against their names again while it listens (registration::holds).
 //
 // A registration counts as a running listener when `ready` exists and
 // `info.json` describes a listener that is alive (registration::is_alive)
@@ -246,7 +251,8 @@ public:
     // yours): removes `ready` and marks the descriptor's state "stopped". The
     // registration and its inbox stay; it no longer counts as a running
     // listener. A registration taken over by another process (a handoff
-    // child, a listener that came after) is left alone.
+    // child, a listener that came after), or removed meanwhile, is left
+    // alone.
     void release() const;
 
 private:

@@ -51,7 +51,7 @@ void set_mode(const fs::path& path, mode_t mode) {
 
 // bob's registration as a listener of this user left it, with a message.
 fs::path seed_bob(const fs::path& home) {
-    const fs::path bob = data_root(home) / "murlery" / "bob";
+    fs::path bob = data_root(home) / "murlery" / "bob";
     make_file(bob / "inbox" / "a.msg", "for bob");
     make_file(bob / "listener.lock");
     make_file(bob / ".lock");
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         foreign_entry_row{"registration_made_by_another_user",
                           true,
                           [](const fs::path& home, scene&) {
-                              const fs::path carol = murlery_of(home) / "carol";
+                              fs::path carol = murlery_of(home) / "carol";
                               make_file(carol / "inbox" / "00000000000000000001-1-0.msg",
                                         planted_text);
                               set_mode(carol, 0755);
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         foreign_entry_row{"listener_lock_held_by_another_user",
                           true,
                           [](const fs::path& home, scene& held) {
-                              const fs::path lock = murlery_of(home) / "bob" / "listener.lock";
+                              fs::path lock = murlery_of(home) / "bob" / "listener.lock";
                               fs::remove(lock);
                               make_file(lock);
                               set_mode(lock, 0644);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         foreign_entry_row{"murlery_of_another_user",
                           true,
                           [](const fs::path& home, scene&) {
-                              const fs::path murlery = murlery_of(home);
+                              fs::path murlery = murlery_of(home);
                               EXPECT_EQ(::chown(murlery.c_str(), 0, 0), 0);
                               set_mode(murlery, 0777);
                               return murlery;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         foreign_entry_row{"data_root_of_another_user",
                           true,
                           [](const fs::path& home, scene&) {
-                              const fs::path root = data_root(home);
+                              fs::path root = data_root(home);
                               EXPECT_EQ(::chown(root.c_str(), 0, 0), 0);
                               set_mode(root, 0755);
                               return root;
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         foreign_entry_row{"registration_lock_that_others_may_write",
                           false,
                           [](const fs::path& home, scene&) {
-                              const fs::path lock = murlery_of(home) / "bob" / ".lock";
+                              fs::path lock = murlery_of(home) / "bob" / ".lock";
                               set_mode(lock, 0666);
                               return lock;
                           },
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](const fs::path& home, scene&) {
                               const fs::path outside = make_file(home / "outside", "theirs");
                               set_mode(outside, 0664);
-                              const fs::path lock = murlery_of(home) / "bob" / "listener.lock";
+                              fs::path lock = murlery_of(home) / "bob" / "listener.lock";
                               fs::remove(lock);
                               fs::create_hard_link(outside, lock);
                               return lock;

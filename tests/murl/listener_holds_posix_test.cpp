@@ -125,6 +125,8 @@ TEST_P(listener_whose_lock_is_taken_away, ends_and_leaves_the_next_message_to_th
     EXPECT_NE(first.standard_error().find("listener.lock was removed or replaced"),
               std::string::npos)
         << first.standard_error();
+    EXPECT_EQ(first.standard_error().find("murl: "), first.standard_error().rfind("murl: "))
+        << "one error, and nothing more on the way out: " << first.standard_error();
     EXPECT_EQ(second.ended(), 0) << second.standard_error();
     EXPECT_NE(second.standard_output().find("for one listener"), std::string::npos)
         << second.standard_output();

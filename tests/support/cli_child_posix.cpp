@@ -21,7 +21,7 @@ pid_t start_cli_child(const cli_command& command, int in, int out, int err) {
     if (pid == 0) {
         // A test runner may ignore SIGPIPE, and an ignored signal stays
         // ignored across exec: the CLI gets the default, as from a shell.
-        ::signal(SIGPIPE, SIG_DFL);
+        (void)::signal(SIGPIPE, SIG_DFL);
         if (::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
             ::dup2(err, STDERR_FILENO) < 0) {
             ::_exit(127);
