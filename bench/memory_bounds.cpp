@@ -1,9 +1,12 @@
 // The most memory a murl process ever holds, against inputs far larger than
 // any buffer it should keep: poll delivering inboxes of 1, 4 and 16 messages
-// of 60 MB each (and 4 with --json), and send reading an endless standard
-// input. Each line gives the peak resident memory of the run (the system's
-// count, from wait4) and its ratio to the yardstick measured in the same run:
-// murl --version, which holds nothing but the program itself.
+// of 60 MB each (and 4 with --json), poll and list over an inbox of 1,000
+// and 200,000 entries with long names, and send reading an endless standard
+// input; and list over 1,000 and 10,000 agents, whose seconds show how its
+// time grows with them. Each line gives the peak resident memory of the run
+// (the system's count, from wait4) and its ratio to the yardstick measured
+// in the same run: murl --version, which holds nothing but the program
+// itself.
 //
 //   memory_bounds [runs]      (each figure is the median of `runs`, default 5)
 //
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
         const fs::path inbox = handoff_integration::registration_path(home.path(), "bob") / "inbox";
         constexpr std::uintmax_t message_bytes = 60ull * 1000 * 1000;
 
-        (void)std::printf("%-44s %10s %8s %8s\n", "run", "peak MB", "ratio", "seconds");
+        (void)std::printf("%-56s %10s %8s %8s\n", "run", "peak MB", "ratio", "seconds");
         const auto line = [&](const std::string& name, const platform::process_spec& spec,
                               const char* input) {
             std::vector<double> peaks, floors, seconds;
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
                 peaks.push_back(run.peak_mb);
                 seconds.push_back(run.seconds);
             }
-            (void)std::printf("%-44s %10.1f %8.2f %8.2f\n", name.c_str(), median(peaks),
+            (void)std::printf("%-56s %10.1f %8.2f %8.2f\n", name.c_str(), median(peaks),
                               median(peaks) / median(floors), median(seconds));
         };
         line("murl --version (the yardstick)", floor, "/dev/null");
@@ -140,6 +143,35 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(inbox);
         line("murl send < /dev/zero (refused at 64 MiB)", send, "/dev/zero");
+
+        // Entries with names of 200 bytes, empty: what a pass holds is their
+        // names.
+        const auto list = cli_command(home.path()).args({"list"}).process();
+        handoff_integration::make_directories(inbox);
+        const std::string long_tail(190, 'x');
+        std::size_t entries = 0;
+        for (const std::size_t count : {std::size_t{1000}, std::size_t{200'000}}) {
+            for (; entries < count; ++entries) {
+                char number[32];
+                (void)std::snprintf(number, sizeof number, "m%07zu", entries);
+                handoff_integration::write_file(inbox / (number + long_tail + ".msg"), "");
+            }
+            const std::string many = std::to_string(count) + " entries of 200-byte names";
+            line("murl poll, " + many, poll, "/dev/null");
+            line("murl list, an inbox of " + many, list, "/dev/null");
+        }
+        fs::remove_all(handoff_integration::data_root(home.path()));
+
+        std::size_t agents = 0;
+        for (const std::size_t count : {std::size_t{1000}, std::size_t{10'000}}) {
+            for (; agents < count; ++agents) {
+                handoff_integration::make_directories(
+                    handoff_integration::registration_path(home.path(),
+                                                           "agent" + std::to_string(agents)) /
+                    "inbox");
+            }
+            line("murl list, " + std::to_string(count) + " agents", list, "/dev/null");
+        }
     } catch (const std::exception& error) {
         (void)std::fprintf(stderr, "memory_bounds: %s\n", error.what());
         return 1;

@@ -47,7 +47,9 @@ a name as murl gives them: letters, digits, '.', '_' and '-', ending in
 ".msg", at most 64 MiB. Anything else there is left alone. A message is on
 storage before send prints its name. No link below the data root is ever
 followed, and what murl makes there is the user's alone (folders 0700, files
-0600).
+0600). A folder or lock file of the store that another user owns, or that
+others may write, is refused with its owner and mode, never used: a data root
+is one user's alone.
 
 Text that murl echoes in its diagnostics (ids, paths, arguments) shows control
 characters and bytes that are not UTF-8 as \xNN: ESC reads \x1b.
@@ -99,9 +101,10 @@ every byte of it.)";
 
 constexpr const char* poll_footer =
     R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
-while another listener for it runs. Then prints every message waiting in the
-inbox, each as "MESSAGE:<name> bytes=<n>", a line break and its text, and ends
-(exit 0). Printing removes nothing: a message stays in the inbox, and is
+while another listener for it runs. Then prints the messages waiting in the
+inbox, oldest first, each as "MESSAGE:<name> bytes=<n>", a line break and its
+text, and ends (exit 0): at most 1000 in a pulse, and how many more wait for
+the next one on standard error. Printing removes nothing: a message stays in the inbox, and is
 printed again by the next poll, until 'murl ack' removes it or a --setup moves
 it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
 --psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
@@ -109,7 +112,9 @@ wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
 and the newer murl listens in its place with the same options but --setup:
 this poll then ends with its exit code, or 128+n when a signal n ended it,
 passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
-killed outright.
+killed outright. A listener whose listener.lock, registration or murlery is
+removed, moved or replaced while it listens prints nothing more and ends
+(exit 1), since another listener may register then.
 
 With --json, each message is one line holding one JSON object,
   {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
@@ -117,7 +122,8 @@ With --json, each message is one line holding one JSON object,
 nanosecond; null for a name that holds none), "base64" in place of "text" when
 the bytes are not UTF-8, and "nul_filled":<k> last when k of them could not be
 read and were sent as NUL. The pulse then ends with one more line,
-{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>),
+{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>,
+and "left":<count> when more wait for the next pulse),
 "trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
 text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
 this output it cannot, so a program should read this one.)";
@@ -424,6 +430,9 @@ int run_command_line(invocation& context) {
 
 int run(const std::vector<std::string>& arguments) {
     platform::use_binary_standard_streams();
+    // A reader of standard output that went away is a failed write, said
+    // in words and exit code 1 (murl::standard_output), as any other is.
+    platform::report_broken_pipes();
     std::optional<invocation> context;
     const int failed = reporting_failures([&] {
         context = start_up(arguments);

@@ -16,10 +16,11 @@ struct registration_row {
     std::size_t messages = 0;
 };
 
-// The row for the registration of `id`; nothing when it went meanwhile.
+// The row for the registration `listed`; nothing when it went meanwhile.
 // Throws store::error when a part of the registration cannot be read.
-std::optional<registration_row> read_row(const store::data_root& root, const std::string& id) {
-    const auto registration = root.open_registration(id);
+std::optional<registration_row> read_row(const store::data_root& root,
+                                         const store::registration_entry& listed) {
+    const auto registration = root.open_registration(listed);
     if (!registration) {
         return std::nullopt;
     }
@@ -27,7 +28,7 @@ std::optional<registration_row> read_row(const store::data_root& root, const std
     row.descriptor = registration->descriptor();
     row.alive = row.descriptor && registration->is_alive(*row.descriptor);
     const auto box = registration->open_inbox();
-    row.messages = box ? box->message_names().size() : 0;
+    row.messages = box ? box->message_count() : 0;
     return row;
 }
 
@@ -84,7 +85,7 @@ int run_list(const invocation& context, const list_options& options) {
     int code = exit_status::ok;
     for (const store::registration_entry& entry : entries) {
         try {
-            if (const auto row = read_row(*root, entry.id)) {
+            if (const auto row = read_row(*root, entry)) {
                 if (options.json) {
                     print_json(entry.id, *row);
                 } else {

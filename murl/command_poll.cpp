@@ -50,6 +50,9 @@ public:
 
     // Lets go of the listener lock, for the handoff child to take.
     void hand_over() { listener_lock_.reset(); }
+    // Whether the lock held is still the one others see
+    // (store::registration::holds).
+    bool holds_lock() const { return listener_lock_ && registration_.holds(*listener_lock_); }
     // Holds the listener lock again, claimed anew.
     void take_back(platform::file_lock listener_lock) { listener_lock_ = std::move(listener_lock); }
 
@@ -130,12 +133,35 @@ void print_json_message(const std::string& id, const std::string& name,
            std::cerr);
 }
 
+// Ends the listener when its lock is no longer the one others see: removed
+// (a clean-up of what looked stale), replaced, or its registration moved. A
+// second listener may have claimed the id by then, and two would print the
+// same messages; ending here keeps one, and loses nothing, since a printed
+// message stays until it is acknowledged.
+void require_lock_held(const std::string& id, const store::registration& registration,
+                       const registration_hold& hold) {
+    if (!hold.holds_lock()) {
+        throw failure("poll " + id,
+                      "its lock " +
+                          platform::utf8_from_path(registration.path() / "listener.lock") +
+                          " was removed or replaced while it listened, so another listener may "
+                          "run for " +
+                          id + " now; this one ends (poll again to listen)");
+    }
+}
+
 // Waits up to `pulse` for messages, and prints the messages waiting as soon
-// as there are any, one at a time as each is read. Returns how many it
-// printed. Each entry that cannot be delivered is named on standard error,
-// once, and does not keep the others back.
-std::size_t deliver_messages(const std::string& id, const store::inbox& box,
-                             std::chrono::seconds pulse, bool as_json) {
+// as there are any, one at a time as each is read, at most
+// store::max_messages_per_pass of them. Returns how many it printed and how
+// many it left for the next pulse. Each entry that cannot be delivered is
+// named on standard error, once, and does not keep the others back. Before
+// each look and each message it checks that it still holds the
+// registration's lock (require_lock_held), and before each look that `box`
+// is still the registration's inbox: one removed or moved away is made and
+// watched anew.
+store::message_pass deliver_messages(const std::string& id, const store::registration& registration,
+                                     const registration_hold& hold, store::inbox& box,
+                                     std::chrono::seconds pulse, bool as_json) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
     std::set<std::string> named;
     const auto refuse = [&](const store::refused_entry& entry) {
@@ -146,24 +172,35 @@ std::size_t deliver_messages(const std::string& id, const store::inbox& box,
         }
     };
     const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
+        // A pass prints up to store::max_messages_per_pass messages, each up
+        // to 64 MiB: the lock is looked at again before each.
+        require_lock_held(id, registration, hold);
         if (as_json) {
             print_json_message(id, name, file);
         } else {
             print_message(id, name, file);
         }
     };
+    const bool watched = platform::environment_value("MURL_NO_INBOX_WATCH") != "1";
     // Started before the first look, so that nothing that lands after the
     // look is missed.
-    auto watch =
-        platform::environment_value("MURL_NO_INBOX_WATCH") == "1" ? std::nullopt : box.watch();
+    auto watch = watched ? registration.watch(box) : std::nullopt;
     for (;;) {
-        if (const std::size_t delivered = box.for_each_message(deliver, refuse); delivered > 0) {
+        require_lock_held(id, registration, hold);
+        if (!registration.holds(box)) {
+            // A send makes a new inbox where the old one went; watched before
+            // the look, as at the start.
+            box = registration.make_inbox();
+            watch = watched ? registration.watch(box) : std::nullopt;
+        }
+        if (const store::message_pass pass = box.for_each_message(deliver, refuse);
+            pass.delivered > 0) {
             std::cout.flush();
-            return delivered;
+            return pass;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            return 0;
+            return {};
         }
         if (watch) {
             watch->wait_until(std::min(deadline, now + safety_look_interval));
@@ -270,7 +307,7 @@ int run_poll(const invocation& context, const poll_options& options) {
 
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::registration registration = root->make_registration(options.id);
-    const store::inbox box = registration.make_inbox();
+    store::inbox box = registration.make_inbox();
     auto listener_lock = register_listener(context, registration, options.id);
     if (!listener_lock) {
         return exit_status::failure;
@@ -287,12 +324,21 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
 
-    if (const std::size_t delivered = deliver_messages(
-            options.id, box, std::chrono::seconds(options.pulse_seconds), options.json);
-        delivered > 0) {
+    if (const store::message_pass pass =
+            deliver_messages(options.id, registration, hold, box,
+                             std::chrono::seconds(options.pulse_seconds), options.json);
+        pass.delivered > 0) {
         if (options.json) {
-            write_json_line(std::cout,
-                            {{"type", "pulse"}, {"outcome", "messages"}, {"messages", delivered}});
+            nlohmann::ordered_json outcome = {
+                {"type", "pulse"}, {"outcome", "messages"}, {"messages", pass.delivered}};
+            if (pass.left > 0) {
+                outcome["left"] = pass.left;
+            }
+            write_json_line(std::cout, outcome);
+        } else if (pass.left > 0) {
+            std::cerr << "poll " << options.id << ": " << pass.left
+                      << " more waiting for the next pulse (a pulse delivers at most "
+                      << store::max_messages_per_pass << ", the oldest first)\n";
         }
         return exit_status::ok;
     }

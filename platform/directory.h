@@ -35,12 +35,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "platform/file_lock.h"
 #include "platform/file_read.h"
 
@@ -63,6 +65,20 @@ enum class entry_kind {
     link,   // a symbolic link, or on Windows any reparse point
     other,  // a FIFO, a socket, a device
 };
+
+// Who owns an entry and what its mode allows, as one look at it found them:
+// for the messages of the ownership refusals (file_refusal::not_owned,
+// file_refusal::writable_by_others, file_refusal::linked).
+struct entry_owner {
+    std::uint32_t owner = 0;  // POSIX: the owner's user id
+    std::uint32_t user = 0;   // POSIX: this process's effective user id
+    std::uint32_t mode = 0;   // POSIX: the permission bits (07777)
+    std::uint64_t links = 1;  // the number of names the file has
+};
+
+// Whether a folder that passes directory::require_private loses the
+// permission bits of everyone but its owner.
+enum class tighten { no, yes };
 
 // A regular file opened for reading, and its size when it was opened.
 class readable_file {
@@ -184,7 +200,11 @@ public:
     std::error_code remove_empty_folder(std::string_view name) const;
 
     // Takes the exclusive lock on the file `name` (created 0600 when missing,
-    // never through a link, refused when it is no regular file), waiting for
+    // never through a link, refused when it is no regular file; on POSIX
+    // also refused when it has more than one name, file_refusal::linked, is
+    // owned by another user, file_refusal::not_owned, or is writable by
+    // others, file_refusal::writable_by_others, and made 0600 when it
+    // passes), waiting for
     // it for at most `wait`; a file held without sharing (Windows) is waited
     // for within the same `wait`, as a held lock is. A lock still held by
     // another after that is std::errc::resource_unavailable_try_again. The system drops the lock
@@ -208,6 +228,39 @@ public:
     // `error` set when the system cannot tell.
     std::optional<std::chrono::system_clock::time_point> modification_time(
         std::string_view name, std::error_code& error) const;
+
+    // Refuses this folder unless it is the effective user's alone: owned by
+    // that user (else file_refusal::not_owned) and writable by no one else,
+    // neither its group nor others (else file_refusal::writable_by_others).
+    // With tighten::yes a folder that passes is then made 0700, so that no
+    // one else can even list it. Judged on the open handle. `seen` gets the
+    // owner and mode it found, for a message. Windows: a folder's access list
+    // (inherited from the user's profile) says who may use it, which this
+    // does not judge: nothing is checked or changed there.
+    std::error_code require_private(tighten how, entry_owner& seen) const;
+
+    // The owner and mode of the entry `name`, not following a link, for a
+    // message about it; no result when it cannot be looked at, and on
+    // Windows.
+    std::optional<entry_owner> owner_of(std::string_view name) const;
+
+    // Which folder this handle holds (its device and inode on POSIX), and
+    // which entry the name `name` leads to now, not following a link: when
+    // the two differ from what a holder saw, the name was given to another
+    // entry (removed, moved, replaced). No result when the system cannot tell
+    // or nothing is there.
+    std::optional<file_identity> identity() const;
+    std::optional<file_identity> identity_of(std::string_view name) const;
+
+    // Hands each entry to `visit` with its name and its kind as the listing
+    // tells it (entry_kind::missing when the listing does not say, as some
+    // file systems do not: ask kind_of), in the listing's order, which is no
+    // order at all, and holds one name at a time: a folder of any size is
+    // visited in a fixed amount of memory. "." and ".." are left out; entries
+    // appearing or going meanwhile may or may not be visited. Windows lists
+    // the whole folder first (entry_names).
+    void for_each_entry(const std::function<void(std::string_view name, entry_kind kind)>& visit,
+                        std::error_code& error) const;
 
 private:
     friend class folder_watch;

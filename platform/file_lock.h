@@ -18,6 +18,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/file_identity.h"
+
 namespace platform {
 
 class file_lock {
@@ -40,6 +42,11 @@ public:
 
     // Releases the lock and closes the file.
     ~file_lock();
+
+    // Which file the lock is held on (POSIX: its device and inode), to be
+    // compared with what its name leads to now (directory::identity_of). No
+    // result when the system cannot tell.
+    std::optional<file_identity> identity() const;
 
 private:
     friend class directory;

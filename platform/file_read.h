@@ -29,6 +29,12 @@ enum class file_refusal {
     // A symbolic link (on Windows, any reparse point) where a file or a
     // folder was asked for: never followed (platform/directory.h).
     link,
+    // A store entry that another user owns (platform/directory.h).
+    not_owned,
+    // A store entry that its group or others may write.
+    writable_by_others,
+    // A lock file with more than one name: a hard link to a file elsewhere.
+    linked,
 };
 const std::error_category& file_refusal_category() noexcept;
 std::error_code make_error_code(file_refusal refusal) noexcept;

@@ -14,6 +14,12 @@ public:
                 return "larger than the limit";
             case file_refusal::link:
                 return "a symbolic link, not followed";
+            case file_refusal::not_owned:
+                return "owned by another user";
+            case file_refusal::writable_by_others:
+                return "writable by other users";
+            case file_refusal::linked:
+                return "a hard link (more than one name), not used";
         }
         return "refused";
     }

@@ -15,7 +15,8 @@
 // look) even while it waits.
 //
 // Linux: inotify on the folder's open handle (entries renamed into it, files
-// closed after writing). Windows: a change notification on the
+// closed after writing, and the folder's own removal or move, after which
+// its name may lead to another folder). Windows: a change notification on the
 // folder (names and writes), which its held handle keeps naming the same
 // folder. One watch per waiter; not for use from several threads at once.
 #pragma once
@@ -40,6 +41,15 @@ public:
     folder_watch(const folder_watch&) = delete;
     folder_watch& operator=(const folder_watch&) = delete;
     ~folder_watch();
+
+    // Also wakes the waiter when an entry of `parent` (the folder that holds
+    // the watched one, say) is removed or moved away: a removed folder that
+    // someone still holds open (this watch's own folder) says nothing of its
+    // own until its last holder lets go. Returns false when the system
+    // cannot: the caller's safety look finds the removal then. Windows holds
+    // a watched folder so that it can be neither removed nor moved, and
+    // always returns false. Never throws.
+    bool watch_removals_in(const directory& parent) noexcept;
 
     // Waits until the folder may have changed since the last wait (or since
     // start), or `until` passes. Returns true when a change woke it. Never

@@ -32,8 +32,18 @@ bool standard_input_is_terminal() noexcept;
 // Writes every byte of `bytes` to standard output, unbuffered, resuming after
 // interruptions and short writes. On failure sets `error` (the operating
 // system's reason, such as no space left on the device) and stops; how much
-// was written then is unknown. On POSIX, a write to a pipe that nobody reads
-// raises SIGPIPE as usual.
+// was written then is unknown. A write to a pipe that nobody reads any more
+// is the error "broken pipe" once report_broken_pipes has been called (on
+// POSIX; before, it raises SIGPIPE, which ends the process).
 void write_standard_output(std::string_view bytes, std::error_code& error);
+
+// Makes a write to a pipe that nobody reads fail with the error "broken pipe"
+// (EPIPE) instead of ending this process by SIGPIPE, so that it can be
+// reported like any failed write. POSIX catches SIGPIPE with a handler that
+// does nothing, rather than ignoring it: a caught signal goes back to its
+// default in every program this process starts (exec), an ignored one would
+// stay ignored there. Windows has no such signal: a write to a closed pipe
+// fails already. Call once, early. Not thread-safe.
+void report_broken_pipes() noexcept;
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "store/error.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/file_read.h"
@@ -26,10 +27,20 @@ std::string describe(const std::string& action, const std::filesystem::path& ent
 }
 
 std::string reason_for(std::error_code code, std::optional<std::uint64_t> limit,
-                       const std::string& in_the_way) {
+                       const std::string& in_the_way,
+                       const std::optional<platform::entry_owner>& owner = std::nullopt) {
     std::string reason = limit ? platform::read_refusal_reason(code, *limit) : code.message();
     if (!in_the_way.empty()) {
         reason += ": '" + in_the_way + "'";
+    }
+    if (owner) {
+        char mode[8];
+        (void)std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(owner->mode & 07777));
+        reason += " (owner uid " + std::to_string(owner->owner) + ", mode " + mode;
+        if (code == platform::file_refusal::linked) {
+            reason += ", " + std::to_string(owner->links) + " names";
+        }
+        reason += "; this user is uid " + std::to_string(owner->user) + ")";
     }
     return reason;
 }
@@ -61,8 +72,16 @@ error::error(std::string action, std::filesystem::path entry, std::error_code co
       code_(code),
       in_the_way_(std::move(in_the_way)) {}
 
+error::error(std::string action, std::filesystem::path entry, std::error_code code,
+             platform::entry_owner owner)
+    : std::runtime_error(describe(action, entry, reason_for(code, std::nullopt, {}, owner))),
+      action_(std::move(action)),
+      entry_(std::move(entry)),
+      code_(code),
+      owner_(owner) {}
+
 std::string error::reason() const {
-    return reason_for(code_, limit_, in_the_way_);
+    return reason_for(code_, limit_, in_the_way_, owner_);
 }
 
 }  // namespace store

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/directory.h"
+
 namespace store {
 
 // What the store refuses on its own account, where the system would have
@@ -42,16 +44,26 @@ public:
     error(std::string action, std::filesystem::path entry, std::error_code code,
           std::string in_the_way);
 
+    // An entry refused for who owns it or may change it
+    // (platform::file_refusal::not_owned, writable_by_others, linked), with
+    // the owner and mode that the refusing look found.
+    error(std::string action, std::filesystem::path entry, std::error_code code,
+          platform::entry_owner owner);
+
     const std::string& action() const noexcept { return action_; }
     const std::filesystem::path& entry() const noexcept { return entry_; }
     std::error_code code() const noexcept { return code_; }
     // The name of the entry in the way; empty when there is none.
     const std::string& in_the_way() const noexcept { return in_the_way_; }
+    // The owner and mode of an entry refused for them; none otherwise.
+    const std::optional<platform::entry_owner>& owner() const noexcept { return owner_; }
 
     // Why, in the system's words, with the limit named for a refused size
     // ("larger than the limit of 65536 bytes") and the entry in the way
     // named at the end ("another agent's id differs from it only in letter
-    // case: 'bob'").
+    // case: 'bob'"), and the owner and mode of an entry refused for them
+    // ("owned by another user (owner uid 1001, mode 0755; this user is uid
+    // 1000)").
     std::string reason() const;
 
 private:
@@ -60,6 +72,7 @@ private:
     std::error_code code_;
     std::optional<std::uint64_t> limit_;
     std::string in_the_way_;
+    std::optional<platform::entry_owner> owner_;
 };
 
 }  // namespace store

@@ -17,6 +17,45 @@ namespace {
 
 constexpr std::string_view message_suffix = ".msg";
 
+// The oldest names under message names in `folder` that sort after `after`:
+// at most `most` of them, in byte order, and how many more there are. Only
+// the kept names are held, in a heap whose top is the newest kept, so the
+// listing is read once in a fixed amount of memory.
+struct oldest_names {
+    std::vector<std::string> names;
+    std::size_t more = 0;
+};
+
+oldest_names oldest_message_names(const platform::directory& folder, std::string_view after,
+                                  std::size_t most) {
+    oldest_names found;
+    found.names.reserve(most);
+    std::error_code failed;
+    folder.for_each_entry(
+        [&](std::string_view name, platform::entry_kind) {
+            if (name <= after || !is_valid_message_name(name)) {
+                return;
+            }
+            if (found.names.size() < most) {
+                found.names.emplace_back(name);
+                std::push_heap(found.names.begin(), found.names.end());
+                return;
+            }
+            ++found.more;
+            if (name < found.names.front()) {
+                std::pop_heap(found.names.begin(), found.names.end());
+                found.names.back() = name;
+                std::push_heap(found.names.begin(), found.names.end());
+            }
+        },
+        failed);
+    if (failed) {
+        throw error("reading", folder.path(), failed);
+    }
+    std::sort_heap(found.names.begin(), found.names.end());
+    return found;
+}
+
 }  // namespace
 
 bool is_valid_message_name(std::string_view name) noexcept {
@@ -64,23 +103,39 @@ std::vector<std::string> inbox::message_names() const {
     return names;
 }
 
-std::size_t inbox::for_each_message(
-    const std::function<void(const std::string& name, const platform::readable_file& file)>&
-        deliver,
-    const std::function<void(const refused_entry& entry)>& refuse) const {
+std::size_t inbox::message_count() const {
+    std::size_t count = 0;
     std::error_code failed;
-    const auto names = folder_.entry_names(failed);
+    folder_.for_each_entry(
+        [&](std::string_view name, platform::entry_kind kind) {
+            if (!is_valid_message_name(name)) {
+                return;
+            }
+            // The listing's kind where it tells one; a look where it does not.
+            std::error_code unknown;
+            if (kind == platform::entry_kind::missing) {
+                kind = folder_.kind_of(name, unknown);
+            }
+            count += kind == platform::entry_kind::regular ? 1 : 0;
+        },
+        failed);
     if (failed) {
         throw error("reading", folder_.path(), failed);
     }
+    return count;
+}
+
+message_pass inbox::for_each_message(
+    const std::function<void(const std::string& name, const platform::readable_file& file)>&
+        deliver,
+    const std::function<void(const refused_entry& entry)>& refuse) const {
+    const auto oldest = oldest_message_names(folder_, {}, max_messages_per_pass);
     // One wait for files held without sharing (Windows) serves the whole
     // pass: twelve held messages cost what one does.
     const auto wait_until = std::chrono::steady_clock::now() + platform::held_entry_wait;
-    std::size_t delivered = 0;
-    for (const std::string& name : names) {
-        if (!is_valid_message_name(name)) {
-            continue;
-        }
+    message_pass pass{.delivered = 0, .left = oldest.more};
+    std::error_code failed;
+    for (const std::string& name : oldest.names) {
         // Judged on the open handle: a link or a FIFO swapped in after the
         // listing is refused by the open itself, which neither follows nor
         // waits.
@@ -89,11 +144,11 @@ std::size_t inbox::for_each_message(
             refuse(refused_entry{name, failed, max_message_bytes});
         } else if (file) {
             deliver(name, *file);
-            ++delivered;
+            ++pass.delivered;
         }
         // Neither: acknowledged meanwhile.
     }
-    return delivered;
+    return pass;
 }
 
 std::string inbox::deposit(std::string_view text) const {
@@ -136,21 +191,33 @@ bool inbox::acknowledge(std::string_view name) const {
 
 archive_result inbox::archive_all(const platform::directory& archive) const {
     archive_result result;
-    const auto names = message_names();
-    if (names.empty()) {
-        return result;
-    }
-    const std::string folder_name =
-        compact_utc_now() + "-" + std::to_string(platform::current_process_id());
-    const platform::directory target = make_folder(archive, folder_name);
-    result.folder = target.path();
-    for (const std::string& name : names) {
-        const std::error_code failed = folder_.move_to(name, target, name);
-        if (failed && failed != std::errc::no_such_file_or_directory) {
-            result.left.push_back(refused_entry{name, failed, std::nullopt});
+    std::optional<platform::directory> target;
+    // A step at a time, each after the last name of the one before: what
+    // cannot be moved stays behind and is not looked at twice.
+    std::string after;
+    for (;;) {
+        const auto oldest = oldest_message_names(folder_, after, max_messages_per_pass);
+        for (const std::string& name : oldest.names) {
+            std::error_code unknown;
+            if (folder_.kind_of(name, unknown) != platform::entry_kind::regular) {
+                continue;
+            }
+            if (!target) {
+                const std::string folder_name =
+                    compact_utc_now() + "-" + std::to_string(platform::current_process_id());
+                target = make_folder(archive, folder_name);
+                result.folder = target->path();
+            }
+            const std::error_code failed = folder_.move_to(name, *target, name);
+            if (failed && failed != std::errc::no_such_file_or_directory) {
+                result.left.push_back(refused_entry{name, failed, std::nullopt});
+            }
         }
+        if (oldest.more == 0 || oldest.names.empty()) {
+            return result;
+        }
+        after = oldest.names.back();
     }
-    return result;
 }
 
 std::optional<platform::folder_watch> inbox::watch() const noexcept {

@@ -36,6 +36,20 @@ namespace store {
 // file in an inbox as not delivered instead of reading it.
 inline constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
 
+// The most messages one pass over an inbox opens (inbox::for_each_message)
+// or one step of archiving moves: their names are all that a pass holds, so
+// an inbox of any size is read in a fixed amount of memory. The oldest come
+// first; the rest wait for the next pass.
+inline constexpr std::size_t max_messages_per_pass = 1000;
+
+// What a pass over an inbox did: how many messages it handed on, and how many
+// entries under message names it left for a later pass, beyond
+// max_messages_per_pass.
+struct message_pass {
+    std::size_t delivered = 0;
+    std::size_t left = 0;
+};
+
 // An entry under a message name that cannot be delivered or moved: not a
 // regular file, or a file that cannot be read.
 struct refused_entry {
@@ -75,21 +89,33 @@ public:
 
     const std::filesystem::path& path() const noexcept { return folder_.path(); }
 
+    // Which folder this inbox holds (platform::directory::identity).
+    std::optional<platform::file_identity> identity() const { return folder_.identity(); }
+
     // The names of the messages (regular files under message names), in byte
-    // order.
+    // order: every one of them at once, for a caller that knows the inbox to
+    // be small. murl itself uses the bounded calls below.
     std::vector<std::string> message_names() const;
 
-    // Opens every message, in byte order of the names, and hands each to
-    // `deliver` with its name, opened for reading (its size as it was when
-    // opened); hands every entry under a message name that is not a regular
-    // file, is larger than max_message_bytes or cannot be opened to `refuse`.
-    // One such entry never keeps the others back, and one message is open at
-    // a time, so nothing but `deliver` holds a message's bytes. A message
-    // acknowledged meanwhile is skipped. Messages that another process holds
-    // without sharing them (Windows) are waited for once in the whole pass,
-    // for platform::held_entry_wait, not once each. Returns how many messages it handed
-    // to `deliver`.
-    std::size_t for_each_message(
+    // How many messages there are (regular files under message names), read
+    // one name at a time: a fixed amount of memory however many there are.
+    std::size_t message_count() const;
+
+    // Opens the oldest messages (the first max_messages_per_pass entries
+    // under message names, in byte order of the names, murl's own names
+    // sorting by arrival), and hands each to `deliver` with its name, opened
+    // for reading (its size as it was when opened); hands every entry under a
+    // message name among them that is not a regular file, is larger than
+    // max_message_bytes or cannot be opened to `refuse`. One such entry never
+    // keeps the others back, and one message is open at a time, so nothing
+    // but `deliver` holds a message's bytes; the names the pass holds are
+    // bounded by max_messages_per_pass. A message acknowledged meanwhile is
+    // skipped. Messages that another process holds without sharing them
+    // (Windows) are waited for once in the whole pass, for
+    // platform::held_entry_wait, not once each. Returns how many messages it
+    // handed to `deliver`, and how many entries under message names it left
+    // for the next pass.
+    message_pass for_each_message(
         const std::function<void(const std::string& name, const platform::readable_file& file)>&
             deliver,
         const std::function<void(const refused_entry& entry)>& refuse) const;
@@ -107,8 +133,8 @@ public:
     bool acknowledge(std::string_view name) const;
 
     // Moves every message into a new folder `<UTC time>-<pid>` of `archive`,
-    // keeping the names; a message that cannot be moved stays, and is named
-    // in the result.
+    // keeping the names, max_messages_per_pass at a time, oldest first; a
+    // message that cannot be moved stays, and is named in the result.
     archive_result archive_all(const platform::directory& archive) const;
 
     // A watch on the inbox for arriving messages (platform::folder_watch), or

@@ -200,6 +200,47 @@ std::optional<listener_info> registration::usable_descriptor() const {
     }
 }
 
+bool registration::holds(const platform::file_lock& listener_lock) const noexcept {
+    try {
+        const auto held = listener_lock.identity();
+        if (!held || folder_.identity_of(listener_lock_file) != held) {
+            return false;
+        }
+        if (murlery_) {
+            const auto folder = folder_.identity();
+            if (!folder || murlery_->identity_of(id_) != folder) {
+                return false;
+            }
+            const auto murlery = murlery_->identity();
+            if (root_ && (!murlery || root_->identity_of(murlery_folder) != murlery)) {
+                return false;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<platform::folder_watch> registration::watch(const inbox& box) const noexcept {
+    auto watching = box.watch();
+    if (watching) {
+        // Without it, a removed inbox that the watch holds says nothing until
+        // the next safety look.
+        (void)watching->watch_removals_in(folder_);
+    }
+    return watching;
+}
+
+bool registration::holds(const inbox& box) const noexcept {
+    try {
+        const auto held = box.identity();
+        return held && folder_.identity_of(inbox_folder) == held;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool registration::is_alive(const listener_info& info) const noexcept {
     if (info.liveness == judged_by::pid) {
         return is_described_process_running(info);
@@ -228,7 +269,7 @@ platform::file_lock registration::lock() const {
     std::error_code failed;
     auto held = folder_.lock(lock_file, lock_wait, failed);
     if (!held) {
-        throw error("locking", folder_.path_of(lock_file), failed);
+        throw entry_error("locking", folder_, lock_file, failed);
     }
     return std::move(*held);
 }
@@ -288,7 +329,7 @@ registration::claim_result registration::claim(const listener_info& info,
     auto listener_lock = folder_.lock(listener_lock_file, listener_lock_wait, failed);
     if (!listener_lock) {
         if (failed != std::errc::resource_unavailable_try_again) {
-            throw error("locking", folder_.path_of(listener_lock_file), failed);
+            throw entry_error("locking", folder_, listener_lock_file, failed);
         }
         const auto holder = usable_descriptor();
         result.running_listener = holder ? holder->pid : 0;
@@ -306,7 +347,16 @@ registration::claim_result registration::claim(const listener_info& info,
 }
 
 void registration::release() const {
-    const auto held = lock();
+    std::error_code failed;
+    const auto held = folder_.lock(lock_file, lock_wait, failed);
+    if (!held) {
+        // A registration removed while its listener ran (the listener then
+        // ends for it) has nothing left to release.
+        if (failed == std::errc::no_such_file_or_directory) {
+            return;
+        }
+        throw entry_error("locking", folder_, lock_file, failed);
+    }
     auto info = usable_descriptor();
     if (!info || !describes_this_process(*info)) {
         return;
@@ -319,8 +369,8 @@ void registration::release() const {
         (folder_.is_locked(listener_lock_file, unknown) || unknown)) {
         return;
     }
-    if (const auto failed = folder_.remove_file(ready_file);
-        failed && failed != std::errc::no_such_file_or_directory) {
+    failed = folder_.remove_file(ready_file);
+    if (failed && failed != std::errc::no_such_file_or_directory) {
         throw error("removing", folder_.path_of(ready_file), failed);
     }
     info->state = "stopped";
@@ -334,6 +384,7 @@ std::optional<data_root> data_root::open(const std::filesystem::path& path, crea
         throw error("opening", path, failed);
     }
     if (root) {
+        require_private(*root, platform::tighten::no);
         return data_root(std::move(*root));
     }
     if (how == create::no) {
@@ -362,7 +413,7 @@ std::filesystem::path data_root::folder_above(const std::filesystem::path& path)
 
 std::vector<registration_entry> data_root::registrations() const {
     std::vector<registration_entry> found;
-    const auto murlery = open_folder(root_, murlery_folder);
+    const auto murlery = open_folder(*root_, murlery_folder);
     if (!murlery) {
         return found;
     }
@@ -380,33 +431,34 @@ std::vector<registration_entry> data_root::registrations() const {
 }
 
 registration data_root::make_registration(const std::string& id) const {
-    const auto murlery = make_folder(root_, murlery_folder);
-    if (auto existing = open_exact_folder(murlery, id)) {
-        return registration(id, std::move(*existing));
+    const auto murlery =
+        std::make_shared<const platform::directory>(make_folder(*root_, murlery_folder));
+    if (auto existing = open_exact_folder(*murlery, id)) {
+        return registration(id, std::move(*existing), root_, murlery);
     }
     // Looking for a twin and making the folder are one step for every murl
     // that takes the lock: two murls making `Bob` and `bob` at once cannot
     // both see no twin. An existing folder needs no lock, so a send to an
     // agent that has one never waits for it.
     std::error_code failed;
-    const auto held = murlery.lock(lock_file, lock_wait, failed);
+    const auto held = murlery->lock(lock_file, lock_wait, failed);
     if (!held) {
-        throw error("locking", murlery.path_of(lock_file), failed);
+        throw entry_error("locking", *murlery, lock_file, failed);
     }
-    const auto names = murlery_entry_names(murlery);
+    const auto names = murlery_entry_names(*murlery);
     if (!std::binary_search(names.begin(), names.end(), id)) {
         const auto twin = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
             return are_letter_case_twins(name, id);
         });
         if (twin != names.end()) {
-            throw error("creating", murlery.path_of(id), refusal::letter_case_twin, *twin);
+            throw error("creating", murlery->path_of(id), refusal::letter_case_twin, *twin);
         }
     }
-    return registration(id, make_folder(murlery, id));
+    return registration(id, make_folder(*murlery, id), root_, murlery);
 }
 
 std::optional<registration> data_root::open_registration(const std::string& id) const {
-    const auto murlery = open_folder(root_, murlery_folder);
+    auto murlery = open_folder(*root_, murlery_folder);
     if (!murlery) {
         return std::nullopt;
     }
@@ -414,7 +466,23 @@ std::optional<registration> data_root::open_registration(const std::string& id) 
     if (!folder) {
         return std::nullopt;
     }
-    return registration(id, std::move(*folder));
+    return registration(id, std::move(*folder), root_,
+                        std::make_shared<const platform::directory>(std::move(*murlery)));
+}
+
+std::optional<registration> data_root::open_registration(const registration_entry& listed) const {
+    auto murlery = open_folder(*root_, murlery_folder);
+    if (!murlery) {
+        return std::nullopt;
+    }
+    // The spelling is the listing's own, so the folder is opened by it
+    // directly.
+    auto folder = open_folder(*murlery, listed.id);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return registration(listed.id, std::move(*folder), root_,
+                        std::make_shared<const platform::directory>(std::move(*murlery)));
 }
 
 }  // namespace store

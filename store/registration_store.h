@@ -46,7 +46,12 @@
 // user's choice); everything below it is reached from folder handles, and a
 // link anywhere below it is refused for that entry, never followed
 // (platform/directory.h). Folders and files the store makes are the user's
-// alone (0700 and 0600 on POSIX).
+// alone (0700 and 0600 on POSIX), and so must be every folder it uses and
+// every lock file it takes: one that another user owns, or that others may
+// write, and a lock file with a second name, is refused (store::error with
+// the owner and mode), never used; one the user owns that others may read
+// is made private (store_files.h). A listener's lock and inbox are judged
+// against their names again while it listens (registration::holds).
 //
 // A registration counts as a running listener when `ready` exists and
 // `info.json` describes a listener that is alive (registration::is_alive)
@@ -65,6 +70,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +163,8 @@ struct replaced_entry {
 
 class registration {
 public:
+    // The registration `id` in the folder `folder`, not known to any murlery:
+    // holds() then looks at its lock's name in the folder only.
     registration(std::string id, platform::directory folder)
         : id_(std::move(id)), folder_(std::move(folder)) {}
 
@@ -192,6 +200,24 @@ public:
     // no other murl changes the registration.
     platform::file_lock lock() const;
 
+    // Whether the listener lock `listener_lock` (of a claim) is still the
+    // lock that others see: listener.lock still names the file it is held
+    // on, this registration is still murlery/<id> of its data root and the
+    // murlery still `murlery` (device and inode against each name). False
+    // once any of them was removed, moved or replaced: others then find no
+    // listener, and another may claim the id. Never throws.
+    bool holds(const platform::file_lock& listener_lock) const noexcept;
+
+    // A watch on `box` (inbox::watch) that also wakes its waiter when an
+    // entry of this registration is removed or moved away: the inbox itself,
+    // or listener.lock. None when the system cannot watch the inbox.
+    std::optional<platform::folder_watch> watch(const inbox& box) const noexcept;
+
+    // Whether `box` is still the folder that this registration's `inbox`
+    // names; false once it was removed, moved or replaced (a send then makes
+    // a new one). Never throws.
+    bool holds(const inbox& box) const noexcept;
+
     struct claim_result {
         // Set when the claim was refused: the pid of the listener already
         // running (0 when it holds the listener lock without a descriptor).
@@ -225,16 +251,30 @@ public:
     // yours): removes `ready` and marks the descriptor's state "stopped". The
     // registration and its inbox stay; it no longer counts as a running
     // listener. A registration taken over by another process (a handoff
-    // child, a listener that came after) is left alone.
+    // child, a listener that came after), or removed meanwhile, is left
+    // alone.
     void release() const;
 
 private:
+    friend class data_root;
+    registration(std::string id, platform::directory folder,
+                 std::shared_ptr<const platform::directory> root,
+                 std::shared_ptr<const platform::directory> murlery)
+        : id_(std::move(id)),
+          folder_(std::move(folder)),
+          root_(std::move(root)),
+          murlery_(std::move(murlery)) {}
+
     std::optional<listener_info> usable_descriptor() const;
     // Makes room for a file `name` that a rename will put there.
     std::optional<replaced_entry> clear_the_way(std::string_view name) const;
 
     std::string id_;
     platform::directory folder_;
+    // The data root and murlery it was found in; none for a registration
+    // made from its folder alone.
+    std::shared_ptr<const platform::directory> root_;
+    std::shared_ptr<const platform::directory> murlery_;
 };
 
 class data_root {
@@ -244,10 +284,14 @@ public:
     // Opens the data root at `path`, an absolute path without "." or ".."
     // components. With create::yes it is made (0700) when nothing is there;
     // the folder above it must exist. No result when it does not exist and
-    // create::no.
+    // create::no. An existing data root must be the user's alone
+    // (platform::directory::require_private: owned by the user, writable by
+    // no one else), or it is refused; it is not made 0700 (it is the
+    // user's choice, and may hold more than the store), but every folder
+    // murl uses below it is.
     static std::optional<data_root> open(const std::filesystem::path& path, create how);
 
-    const std::filesystem::path& path() const noexcept { return root_.path(); }
+    const std::filesystem::path& path() const noexcept { return root_->path(); }
 
     // The folder that holds the data root at `path` (absolute, without "."
     // or ".." components), where open makes it: "/a/b/" is in "/a", and
@@ -273,10 +317,17 @@ public:
     // included).
     std::optional<registration> open_registration(const std::string& id) const;
 
-private:
-    explicit data_root(platform::directory root) : root_(std::move(root)) {}
+    // The registration of an entry that registrations() listed, in that
+    // spelling, without reading the murlery again: a caller that opens every
+    // listed registration reads the murlery once. No result when it went
+    // meanwhile.
+    std::optional<registration> open_registration(const registration_entry& listed) const;
 
-    platform::directory root_;
+private:
+    explicit data_root(platform::directory root)
+        : root_(std::make_shared<const platform::directory>(std::move(root))) {}
+
+    std::shared_ptr<const platform::directory> root_;
 };
 
 }  // namespace store

@@ -50,7 +50,41 @@ std::optional<T> leading_number(std::string_view& text) {
     return value;
 }
 
+bool is_ownership_refusal(std::error_code failed) {
+    return failed == platform::file_refusal::not_owned ||
+           failed == platform::file_refusal::writable_by_others ||
+           failed == platform::file_refusal::linked;
+}
+
 }  // namespace
+
+void require_private(const platform::directory& folder, platform::tighten how) {
+    platform::entry_owner seen;
+    if (const auto failed = folder.require_private(how, seen)) {
+        if (is_ownership_refusal(failed)) {
+            throw error("using", folder.path(), failed, seen);
+        }
+        throw error("making private", folder.path(), failed);
+    }
+}
+
+error entry_error(std::string action, const platform::directory& folder, std::string_view name,
+                  std::error_code failed) {
+    if (is_ownership_refusal(failed)) {
+        if (const auto seen = folder.owner_of(name)) {
+            return error(std::move(action), folder.path_of(name), failed, *seen);
+        }
+    }
+    // Another user's file that this one may not open is theirs, whatever
+    // its mode: said as such, with what to do about it.
+    if (failed == std::errc::permission_denied) {
+        if (const auto seen = folder.owner_of(name); seen && seen->owner != seen->user) {
+            return error(std::move(action), folder.path_of(name),
+                         make_error_code(platform::file_refusal::not_owned), *seen);
+        }
+    }
+    return error(std::move(action), folder.path_of(name), failed);
+}
 
 std::optional<platform::directory> open_folder(const platform::directory& parent,
                                                std::string_view name) {
@@ -58,6 +92,9 @@ std::optional<platform::directory> open_folder(const platform::directory& parent
     auto folder = parent.open_folder(name, failed);
     if (failed) {
         throw error("opening", parent.path_of(name), failed);
+    }
+    if (folder) {
+        require_private(*folder, platform::tighten::yes);
     }
     return folder;
 }
@@ -68,6 +105,7 @@ platform::directory make_folder(const platform::directory& parent, std::string_v
     if (!folder) {
         throw error("creating", parent.path_of(name), failed);
     }
+    require_private(*folder, platform::tighten::yes);
     return std::move(*folder);
 }
 
@@ -140,17 +178,22 @@ bool is_temporary_name(std::string_view name) {
 void remove_stale_temporary_files(const platform::directory& folder,
                                   std::chrono::system_clock::time_point now) noexcept {
     try {
+        // One name at a time: an inbox of any size is swept in a fixed amount
+        // of memory.
         std::error_code failed;
-        for (const std::string& name : folder.entry_names(failed)) {
-            if (!is_temporary_name(name) ||
-                folder.kind_of(name, failed) != platform::entry_kind::regular) {
-                continue;
-            }
-            const auto changed = folder.modification_time(name, failed);
-            if (changed && now - *changed > stale_temporary_age) {
-                (void)folder.remove_file(name);
-            }
-        }
+        folder.for_each_entry(
+            [&](std::string_view name, platform::entry_kind) {
+                std::error_code unknown;
+                if (!is_temporary_name(name) ||
+                    folder.kind_of(name, unknown) != platform::entry_kind::regular) {
+                    return;
+                }
+                const auto changed = folder.modification_time(name, unknown);
+                if (changed && now - *changed > stale_temporary_age) {
+                    (void)folder.remove_file(name);
+                }
+            },
+            failed);
     } catch (...) {
         // Clean-up is a courtesy; what stays is tried again next time.
     }

@@ -12,16 +12,32 @@
 #include <string_view>
 
 #include "platform/directory.h"
+#include "store/error.h"
 
 namespace store {
 
-// The folder `name` in `parent`; no result when nothing is there.
+// The folder `name` in `parent`; no result when nothing is there. The folder
+// must be the user's alone (platform::directory::require_private) and is
+// made 0700: one that another user owns or may write is refused with an
+// error naming its owner and mode, never used.
 std::optional<platform::directory> open_folder(const platform::directory& parent,
                                                std::string_view name);
 
 // The folder `name` in `parent`, made (0700, flushed in `parent`) when nothing
-// is there.
+// is there; an existing one is judged as open_folder judges it.
 platform::directory make_folder(const platform::directory& parent, std::string_view name);
+
+// Throws unless `folder` is the user's alone, as open_folder requires, making
+// it 0700 with platform::tighten::yes.
+void require_private(const platform::directory& folder, platform::tighten how);
+
+// The error for `action` on the entry `name` of `folder`, which failed with
+// `failed`: for a refusal of its owner or mode, with the owner and mode that
+// a look at it finds; a file that the system would not open
+// (std::errc::permission_denied) and that another user owns is refused as
+// platform::file_refusal::not_owned.
+error entry_error(std::string action, const platform::directory& folder, std::string_view name,
+                  std::error_code failed);
 
 // The content of the file `name` in `folder`, which anyone may have replaced:
 // only a regular file of at most `max_bytes` bytes is read, opened without

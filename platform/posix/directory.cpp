@@ -1,6 +1,5 @@
 #include "platform/directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -158,36 +157,12 @@ entry_kind directory::kind_of(std::string_view name, std::error_code& error) con
 }
 
 std::vector<std::string> directory::entry_names(std::error_code& error) const {
-    error.clear();
     std::vector<std::string> names;
-    // fdopendir takes the descriptor it is given: hand it a second one that
-    // reads from the start.
-    posix::unique_fd copy(::openat(fd_of(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!copy) {
-        error = last_error();
+    for_each_entry([&](std::string_view name, entry_kind) { names.emplace_back(name); }, error);
+    if (error) {
+        names.clear();
         return names;
     }
-    DIR* const stream = ::fdopendir(copy.get());
-    if (stream == nullptr) {
-        error = last_error();
-        return names;
-    }
-    copy.release();
-    for (;;) {
-        errno = 0;
-        const dirent* const entry = ::readdir(stream);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                error = last_error();
-            }
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(stream);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -380,10 +355,25 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
         error = file_refusal::not_regular_file;
         return std::nullopt;
     }
+    // Judged before anything is changed: a second name is a hard link that
+    // someone planted to a file elsewhere (whose mode would be changed
+    // below), and another user's lock file, or one that others may write, is
+    // theirs to hold against this user's murl.
+    if (status.st_nlink != 1) {
+        error = file_refusal::linked;
+        return std::nullopt;
+    }
+    if (status.st_uid != ::geteuid()) {
+        error = file_refusal::not_owned;
+        return std::nullopt;
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        error = file_refusal::writable_by_others;
+        return std::nullopt;
+    }
     // The umask may have taken bits away from a lock file made here: without
     // its owner's write bit, it could not be opened again.
-    if ((status.st_mode & 07777) != private_file && status.st_uid == ::geteuid() &&
-        ::fchmod(file.get(), private_file) != 0) {
+    if ((status.st_mode & 07777) != private_file && ::fchmod(file.get(), private_file) != 0) {
         error = last_error();
         return std::nullopt;
     }

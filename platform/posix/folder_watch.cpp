@@ -21,11 +21,20 @@ std::optional<folder_watch> folder_watch::start(const directory& folder) noexcep
     // The folder is named through its open handle, so the watch is on the
     // folder that was opened, whatever its path means by now.
     const std::string handle_path = "/proc/self/fd/" + std::to_string(folder.handle_);
-    if (::inotify_add_watch(watch.get(), handle_path.c_str(),
-                            IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+    // The folder's own removal or move wakes the waiter too: its name may
+    // lead to a new folder by then, which the caller opens and watches.
+    if (::inotify_add_watch(
+            watch.get(), handle_path.c_str(),
+            IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
         return std::nullopt;
     }
     return folder_watch(watch.release());
+}
+
+bool folder_watch::watch_removals_in(const directory& parent) noexcept {
+    const std::string handle_path = "/proc/self/fd/" + std::to_string(parent.handle_);
+    return ::inotify_add_watch(static_cast<int>(handle_), handle_path.c_str(),
+                               IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) >= 0;
 }
 
 void folder_watch::close() noexcept {

@@ -1,5 +1,6 @@
 #include "platform/standard_streams.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <limits>
@@ -9,6 +10,22 @@
 namespace platform {
 
 void use_binary_standard_streams() noexcept {}
+
+namespace {
+
+// Runs instead of the default action, which ends the process: the write that
+// raised the signal then fails with EPIPE.
+extern "C" void on_broken_pipe(int) {}
+
+}  // namespace
+
+void report_broken_pipes() noexcept {
+    struct sigaction action {};
+    action.sa_handler = on_broken_pipe;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    (void)::sigaction(SIGPIPE, &action, nullptr);
+}
 
 std::string read_standard_input(std::size_t most, std::error_code& error) {
     error.clear();

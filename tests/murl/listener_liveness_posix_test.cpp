@@ -31,6 +31,7 @@
 #include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/process_liveness.h"
+#include "registered_listener.h"
 #include "store/registration_store.h"
 #include "unit_fixtures.h"
 
@@ -92,25 +93,10 @@ pid_t start_in_background(const cli_command& command, const std::vector<std::str
     return child;
 }
 
-// The descriptor of bob's registration once a listener has registered in it
-// (`ready` there, state "listener"); none after registration_wait.
+// The descriptor of bob's registration once a listener has registered in it;
+// none after registration_wait.
 std::optional<store::listener_info> registered_listener(const fs::path& home) {
-    const auto registration = registration_path(home, "bob");
-    const auto give_up = std::chrono::steady_clock::now() + registration_wait;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::error_code missing;
-        if (fs::exists(registration / "ready", missing)) {
-            std::ifstream in(registration / "info.json", std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            auto info = store::parse_info_json(text.str());
-            if (info && info->state == "listener") {
-                return info;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+    return listener_waiting::registered_listener(home, "bob", std::nullopt, registration_wait);
 }
 
 cli_command listener(const fs::path& home) {
