@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_processes_posix.h"
 #include "fixtures/cli_command.h"
 #include "fixtures/decoded_text.h"
 #include "fixtures/files.h"
@@ -177,21 +178,6 @@ std::optional<std::string> no_pid_namespace() {
            ")";
 }
 
-// The pid, in this namespace, of the one child of `pid`.
-pid_t only_child_of(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + registration_wait;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                               "/children");
-        pid_t child = 0;
-        if (children >> child) {
-            return child;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-}
-
 // A listener in a pid namespace of its own, where it is pid 1: a number
 // that names another process (init) here. `kill`: killed once registered.
 std::unique_ptr<scene> listener_in_another_pid_namespace(const fs::path& home, bool kill) {
@@ -203,7 +189,7 @@ std::unique_ptr<scene> listener_in_another_pid_namespace(const fs::path& home, b
     EXPECT_TRUE(info && info->pid == 1) << "the listener registered as pid 1 of its namespace";
     if (kill) {
         // The listener, not unshare: unshare then ends with it, and is reaped.
-        const pid_t murl = only_child_of(unshare);
+        const pid_t murl = only_child_of(unshare, registration_wait);
         EXPECT_GT(murl, 0);
         if (murl > 0) {
             ::kill(murl, SIGKILL);
