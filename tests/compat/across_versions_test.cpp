@@ -175,10 +175,10 @@ void relays_to_the_other(const murl_version& first, const murl_version& second,
                          const fs::path& home) {
     const fs::path installed = install(second, home);
     started_murl relay = poll(first, home, "30").env("TREL_TRAMPOLINE_GUARD", "1").start();
-    const pid_t child = only_child_of(relay.pid(), run_limit);
-    ASSERT_NE(child, 0) << first.role << " started no murl";
     ASSERT_TRUE(is_listening(home, "bob", relay, relay.pid()))
-        << second.role << " took the registration over: " << streams(relay.wait());
+        << second.role << " did not take the registration over: " << streams(relay.wait());
+    const pid_t child = only_child_of(relay.pid(), run_limit);
+    ASSERT_NE(child, 0) << first.role << " relays to no murl";
     EXPECT_TRUE(environment_holds(child, "MURL_HANDOFF_CHILD=1"))
         << "the relayed murl was not told it is a handoff child";
 
@@ -199,9 +199,10 @@ void killing_the_relay_ends_the_child(const murl_version& first, const murl_vers
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     install(second, home);
     started_murl relay = poll(first, home, "60").env("TREL_TRAMPOLINE_GUARD", "1").start();
+    ASSERT_TRUE(is_listening(home, "bob", relay, relay.pid()))
+        << second.role << " did not take the registration over: " << streams(relay.wait());
     const pid_t child = only_child_of(relay.pid(), run_limit);
-    ASSERT_NE(child, 0) << first.role << " started no murl";
-    ASSERT_TRUE(is_listening(home, "bob", relay, relay.pid())) << streams(relay.wait());
+    ASSERT_NE(child, 0) << first.role << " relays to no murl";
 
     relay.kill();
     const auto ended = ends_within(child, end_limit);
