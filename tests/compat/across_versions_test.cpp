@@ -44,9 +44,10 @@ namespace fs = std::filesystem;
 constexpr auto end_limit = std::chrono::seconds(5);
 
 std::string streams(const platform::captured_output& out) {
-    return "exit " + std::to_string(out.code) + ", stderr='" +
-           handoff_integration::decode_lossy(out.standard_error) + "' stdout='" +
-           handoff_integration::decode_lossy(out.standard_output) + "'";
+    using handoff_integration::decode_lossy;
+    return "exit " + std::to_string(out.code) + ", " +
+           handoff_integration::printed_streams(
+               {out.code, decode_lossy(out.standard_output), decode_lossy(out.standard_error)});
 }
 
 murl_run poll(const murl_version& murl, const fs::path& home, std::string_view pulse = "1") {
@@ -54,16 +55,21 @@ murl_run poll(const murl_version& murl, const fs::path& home, std::string_view p
         murl_run(murl, home).args({"poll", "bob", "listen", "--pulse-interval", pulse}));
 }
 
-// Queues `text` for bob with `murl`, from standard input, and returns the
-// message's name.
-std::string queued(const murl_version& murl, const fs::path& home, std::string text) {
-    const auto sent = murl_run(murl, home).args({"send", "bob"}).input(std::move(text)).run();
-    EXPECT_EQ(sent.code, 0) << murl.role << " send: " << streams(sent);
+// Runs `send`, a murl's send, and returns the name of the message it queued.
+std::string queued_by(const murl_run& send) {
+    const auto sent = send.run();
+    EXPECT_EQ(sent.code, 0) << "send: " << streams(sent);
     std::string name = sent.standard_output;
     while (!name.empty() && name.back() == '\n') {
         name.pop_back();
     }
     return name;
+}
+
+// Queues `text` for bob with `murl`, from standard input, and returns the
+// message's name.
+std::string queued(const murl_version& murl, const fs::path& home, std::string text) {
+    return queued_by(murl_run(murl, home).args({"send", "bob"}).input(std::move(text)));
 }
 
 // The messages a text-mode poll printed, in order: each "MESSAGE:<name>
@@ -81,8 +87,8 @@ std::vector<std::pair<std::string, std::string>> printed_messages(std::string_vi
             break;
         }
         const std::string name(out.substr(header.size(), size_at - header.size()));
-        const std::size_t bytes =
-            std::stoul(std::string(out.substr(size_at + size.size(), line_end - size_at)));
+        const std::size_t bytes = std::stoul(
+            std::string(out.substr(size_at + size.size(), line_end - size_at - size.size())));
         if (out.size() < line_end + 1 + bytes + 1 || out[line_end + 1 + bytes] != '\n') {
             ADD_FAILURE() << "message " << name << " is not " << bytes << " bytes and a line break";
             break;
@@ -96,7 +102,7 @@ std::vector<std::pair<std::string, std::string>> printed_messages(std::string_vi
 // A newer (or older) murl staged in the home as the plugin installed it:
 // a copy of `murl`, named in the manifest. Returns the copy's path.
 fs::path install(const murl_version& murl, const fs::path& home) {
-    const fs::path installed = home / "install" / "murl";
+    fs::path installed = home / "install" / "murl";
     handoff_integration::make_directories(installed.parent_path());
     fs::copy_file(murl.program, installed, fs::copy_options::overwrite_existing);
     handoff_integration::write_manifest(home,
@@ -137,6 +143,7 @@ void messages_cross_byte_for_byte(const murl_version& first, const murl_version&
         "",
     };
     std::vector<std::pair<std::string, std::string>> sent;
+    sent.reserve(texts.size() + 1);
     for (const std::string& text : texts) {
         sent.emplace_back(queued(first, home, text), text);
     }
@@ -182,7 +189,11 @@ void relays_to_the_other(const murl_version& first, const murl_version& second,
     EXPECT_TRUE(environment_holds(child, "MURL_HANDOFF_CHILD=1"))
         << "the relayed murl was not told it is a handoff child";
 
-    const std::string name = queued(first, home, "through the relay");
+    // The relay's own send: without the guard it would forward to the other.
+    const std::string name = queued_by(murl_run(first, home)
+                                           .env("TREL_TRAMPOLINE_GUARD", "1")
+                                           .args({"send", "bob"})
+                                           .input("through the relay"));
     const auto relayed = relay.wait();
     EXPECT_EQ(relayed.code, 0) << streams(relayed);
     EXPECT_TRUE(contains(relayed.standard_error, "HANDOFF:bob target=" + installed.string()))

@@ -14,15 +14,12 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "child_processes_posix.h"
 #include "fixtures/cli_path.h"
 #include "fixtures/files.h"
 #include "fixtures/fixture_error.h"
 #include "fixtures/listener_fixture.h"
-#include "platform/child_environment.h"
-#include "platform/environment.h"
 
 namespace compat {
 namespace {
@@ -36,14 +33,25 @@ std::system_error last_error() {
     return std::system_error(errno, std::generic_category());
 }
 
-// A file of the run's own, opened for the child to take as a standard stream.
-int open_stream(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw fixture_error("failed to open " + path.string(), last_error().code());
+// A file of the run's own, opened for the child to take as a standard
+// stream; closed here once the child has it.
+class stream_file {
+public:
+    stream_file(const fs::path& path, int flags)
+        : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) {
+            throw fixture_error("failed to open " + path.string(), last_error().code());
+        }
     }
-    return fd;
-}
+    ~stream_file() { ::close(fd_); }
+    stream_file(const stream_file&) = delete;
+    stream_file& operator=(const stream_file&) = delete;
+
+    int fd() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
 
 std::string label_of(const fs::path& program, const platform::process_spec& spec) {
     std::string label = program.string();
@@ -83,57 +91,28 @@ started_murl::started_murl(const platform::process_spec& spec, const std::string
     : streams_(handoff_integration::make_temporary_directory()),
       label_(label_of(spec.program, spec)) {
     handoff_integration::write_file(streams_.path() / "in", input);
-    // Everything the child needs is made before the fork: after it, only
-    // calls that are safe in a copy of a threaded process.
-    std::vector<std::string> words{spec.program.string()};
-    words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> environment = platform::merge_environment(
-        platform::current_environment(), spec.environment, platform::name_case::sensitive);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const int in = open_stream(streams_.path() / "in", O_RDONLY);
-    const int out = open_stream(streams_.path() / "out", O_WRONLY | O_CREAT | O_TRUNC);
-    const int err = open_stream(streams_.path() / "err", O_WRONLY | O_CREAT | O_TRUNC);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    const auto failed = last_error();
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    if (child < 0) {
-        throw fixture_error("failed to start " + label_, failed.code());
-    }
-    pid_ = child;
+    const stream_file in(streams_.path() / "in", O_RDONLY);
+    const stream_file out(streams_.path() / "out", O_WRONLY | O_CREAT | O_TRUNC);
+    const stream_file err(streams_.path() / "err", O_WRONLY | O_CREAT | O_TRUNC);
+    pid_ = handoff_integration::start_child(spec, {in.fd(), out.fd(), err.fd()});
 }
 
 started_murl::started_murl(started_murl&& other) noexcept
     : streams_(std::move(other.streams_)),
       label_(std::move(other.label_)),
-      pid_(std::exchange(other.pid_, 0)) {}
+      pid_(std::exchange(other.pid_, 0)),
+      status_(std::exchange(other.status_, std::nullopt)) {}
 
+// A murl reaped already (has_ended) is left alone: its pid may be another's now.
 started_murl::~started_murl() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !status_) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
 }
 
 void started_murl::kill() const noexcept {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !status_) {
         ::kill(pid_, SIGKILL);
     }
 }
@@ -147,7 +126,7 @@ bool started_murl::has_ended() {
 
 platform::captured_output started_murl::wait(std::chrono::steady_clock::duration limit) {
     if (pid_ <= 0) {
-        throw fixture_error("waiting for " + label_ + ", which was never started",
+        throw fixture_error("waiting for " + label_ + ", which was waited for already",
                             std::make_error_code(std::errc::no_child_process));
     }
     if (!status_) {

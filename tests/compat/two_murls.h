@@ -40,7 +40,7 @@ inline constexpr const char* older_murl_variable = "MURL_COMPAT_OLDER";
 inline constexpr std::chrono::seconds run_limit{30};
 
 struct murl_version {
-    std::string role;  // "older" or "newer": in row names and failure messages
+    std::string role;  // "older" or "newer", for failure messages
     std::filesystem::path program;
 };
 
@@ -56,6 +56,8 @@ std::optional<murl_version> older_murl();
 // (SIGKILL) and reaped when released, unless it ended and was waited for.
 class started_murl {
 public:
+    // Starts `spec` at once, its standard input reading `input` and its
+    // output going to files of its own. Throws fixture_error when it cannot.
     started_murl(const platform::process_spec& spec, const std::string& input);
     ~started_murl();
     started_murl(started_murl&& other) noexcept;
@@ -63,11 +65,12 @@ public:
     started_murl& operator=(const started_murl&) = delete;
     started_murl& operator=(started_murl&&) = delete;
 
+    // Its pid; 0 once it was waited for.
     pid_t pid() const noexcept { return pid_; }
 
     // Waits at most `limit` for it to end, and returns its exit code (minus
     // the signal's number when a signal ended it) and what it wrote. Kills it
-    // and throws fixture_error when it does not end in time.
+    // and throws fixture_error when it does not end in time. Once only.
     platform::captured_output wait(std::chrono::steady_clock::duration limit = run_limit);
 
     // Whether it has ended, without waiting; wait() then returns at once.

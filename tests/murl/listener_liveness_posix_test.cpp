@@ -27,10 +27,8 @@
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "platform/child_environment.h"
 #include "platform/current_process.h"
 #include "platform/directory.h"
-#include "platform/environment.h"
 #include "platform/process_liveness.h"
 #include "store/registration_store.h"
 #include "unit_fixtures.h"
@@ -62,34 +60,9 @@ struct scene {
 // Starts `command` (with `prefix` before the program, as `unshare ...`) as a
 // child of this process, its output thrown away, and returns its pid.
 pid_t start_in_background(const cli_command& command, const std::vector<std::string>& prefix = {}) {
-    const platform::process_spec& spec = command.process();
-    std::vector<std::string> words = prefix;
-    words.push_back(spec.program.string());
-    words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> environment = platform::merge_environment(
-        platform::current_environment(), spec.environment, platform::name_case::sensitive);
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const std::string program = prefix.empty() ? spec.program.string() : "/usr/bin/" + prefix[0];
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nothing = ::open("/dev/null", O_RDWR);
-        ::dup2(nothing, 0);
-        ::dup2(nothing, 1);
-        ::dup2(nothing, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t child = start_child(command.process(), {nothing, nothing, nothing}, prefix);
+    ::close(nothing);
     return child;
 }
 
