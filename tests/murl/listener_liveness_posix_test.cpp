@@ -21,15 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "child_processes_posix.h"
 #include "fixtures/cli_command.h"
 #include "fixtures/decoded_text.h"
 #include "fixtures/files.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "platform/child_environment.h"
 #include "platform/current_process.h"
 #include "platform/directory.h"
-#include "platform/environment.h"
 #include "platform/process_liveness.h"
 #include "registered_listener.h"
 #include "store/registration_store.h"
@@ -62,34 +61,9 @@ struct scene {
 // Starts `command` (with `prefix` before the program, as `unshare ...`) as a
 // child of this process, its output thrown away, and returns its pid.
 pid_t start_in_background(const cli_command& command, const std::vector<std::string>& prefix = {}) {
-    const platform::process_spec& spec = command.process();
-    std::vector<std::string> words = prefix;
-    words.push_back(spec.program.string());
-    words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> environment = platform::merge_environment(
-        platform::current_environment(), spec.environment, platform::name_case::sensitive);
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    const std::string program = prefix.empty() ? spec.program.string() : "/usr/bin/" + prefix[0];
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nothing = ::open("/dev/null", O_RDWR);
-        ::dup2(nothing, 0);
-        ::dup2(nothing, 1);
-        ::dup2(nothing, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t child = start_child(command.process(), {nothing, nothing, nothing}, prefix);
+    ::close(nothing);
     return child;
 }
 
@@ -163,21 +137,6 @@ std::optional<std::string> no_pid_namespace() {
            ")";
 }
 
-// The pid, in this namespace, of the one child of `pid`.
-pid_t only_child_of(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + registration_wait;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                               "/children");
-        pid_t child = 0;
-        if (children >> child) {
-            return child;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-}
-
 // A listener in a pid namespace of its own, where it is pid 1: a number
 // that names another process (init) here. `kill`: killed once registered.
 std::unique_ptr<scene> listener_in_another_pid_namespace(const fs::path& home, bool kill) {
@@ -189,7 +148,7 @@ std::unique_ptr<scene> listener_in_another_pid_namespace(const fs::path& home, b
     EXPECT_TRUE(info && info->pid == 1) << "the listener registered as pid 1 of its namespace";
     if (kill) {
         // The listener, not unshare: unshare then ends with it, and is reaped.
-        const pid_t murl = only_child_of(unshare);
+        const pid_t murl = only_child_of(unshare, registration_wait);
         EXPECT_GT(murl, 0);
         if (murl > 0) {
             ::kill(murl, SIGKILL);

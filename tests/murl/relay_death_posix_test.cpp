@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "child_processes_posix.h"
 #include "fixtures/cli_command.h"
 #include "fixtures/cli_path.h"
 #include "fixtures/decoded_text.h"
@@ -53,23 +54,6 @@ std::optional<store::listener_info> listener_other_than(const fs::path& home, pi
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return std::nullopt;
-}
-
-// Waits up to `limit` for this process's child (or adopted orphan) `pid` to
-// end, and returns how it ended; kills it when it does not, and returns
-// nothing.
-std::optional<int> ends_within(pid_t pid, std::chrono::steady_clock::duration limit) {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < give_up) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
     return std::nullopt;
 }
 
