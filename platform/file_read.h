@@ -29,6 +29,9 @@ enum class file_refusal {
     // A symbolic link (on Windows, any reparse point) where a file or a
     // folder was asked for: never followed (platform/directory.h).
     link,
+    // A file that another program holds open without sharing it (Windows
+    // only): no lock of murl's, and nothing murl can read or lock.
+    held_without_sharing,
 };
 const std::error_category& file_refusal_category() noexcept;
 std::error_code make_error_code(file_refusal refusal) noexcept;
