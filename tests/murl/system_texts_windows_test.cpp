@@ -3,12 +3,14 @@
 // out as UTF-8, where the C++ library's message() gives the bytes of the ANSI
 // code page (`Nom de r\xe9pertoire non valide` on a French system). Wine
 // takes a program's language from the host's locale variables, so a murl run
-// with LC_ALL=fr_FR.UTF-8 words its reasons in French.
+// with LC_ALL=fr_FR.UTF-8 words its reasons in French. Text written to a
+// pipe stays the UTF-8 bytes murl writes everywhere.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "fixtures/cli_command.h"
 #include "fixtures/decoded_text.h"
 #include "fixtures/sandbox_home.h"
 #include "home_forms.h"
@@ -33,6 +35,20 @@ TEST(system_texts_on_windows, a_reason_in_the_users_language_comes_out_as_utf8) 
     EXPECT_TRUE(contains(listed.standard_error, "Nom de r\xc3\xa9pertoire non valide"))
         << listed.standard_error;
     EXPECT_FALSE(contains(listed.standard_error, "\\x")) << listed.standard_error;
+}
+
+// What is written to a console as UTF-16 goes to a pipe as the UTF-8 bytes,
+// unchanged (the console itself is checked with the conversion, in the
+// platform tests: wine gives these tests no console).
+TEST(system_texts_on_windows, a_pipe_gets_the_utf8_bytes_unchanged) {
+    const sandbox_home home = make_home();
+    const std::string text = "h\xc3\xa9llo \xf0\x9f\x98\x80";
+    const auto sent = cli_command(home.path()).args({"send", "bob", text}).capture();
+    ASSERT_EQ(sent.code, 0) << sent.standard_error;
+    const auto polled = cli_command(home.path()).args({"poll", "bob", "listen"}).capture();
+    EXPECT_EQ(polled.code, 0) << polled.standard_error;
+    EXPECT_TRUE(contains(polled.standard_output, " bytes=11\n" + text + "\n"))
+        << polled.standard_output;
 }
 
 }  // namespace
