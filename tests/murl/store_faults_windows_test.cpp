@@ -98,7 +98,7 @@ TEST(registration_files_on_windows, a_link_to_a_folder_in_their_place_is_never_f
         const auto polled = one_pulse(home.path());
         // Wine follows the link on every call that could replace it, so the
         // listener refuses it, naming it, where Windows replaces it.
-        EXPECT_TRUE(polled.code == pulse_elapsed || polled.code == 1) << polled.standard_error;
+        EXPECT_EQ(polled.code, 1) << polled.standard_error;
         EXPECT_TRUE(contains(polled.standard_error, name)) << polled.standard_error;
         EXPECT_TRUE(fs::is_directory(outside)) << "the folder the link names was taken";
         EXPECT_TRUE(fs::is_empty(outside)) << "something was made through the link";
