@@ -1,7 +1,8 @@
 # Fails when code that starts threads would escape the thread sanitizer's leg,
 # which runs only the tests labelled `threads` (ctest -L threads):
-#  - every compiled test source that starts a thread must have each of its
-#    suites labelled `threads`, every test of the suite;
+#  - every compiled test source that starts a thread, or includes a test
+#    header that does, must have each of its suites labelled `threads`,
+#    every test of the suite;
 #  - every compiled product source that starts threads or installs a signal
 #    handler must be named in CONCURRENT_SOURCES, and the test files named
 #    for it there must be labelled the same way.
@@ -47,11 +48,29 @@ foreach(entry IN LISTS entries)
     set("tested_by_${product}" ${tested_by})
 endforeach()
 
+# Test headers whose code starts threads: a source that includes one starts
+# them too.
+file(GLOB_RECURSE test_headers RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/tests/*.h")
+set(threaded_headers "")
+foreach(header IN LISTS test_headers)
+    file(STRINGS "${SOURCE_DIR}/${header}" hits REGEX "${thread_start}")
+    if(hits)
+        get_filename_component(name "${header}" NAME)
+        string(REPLACE "." "\\." name "${name}")
+        list(APPEND threaded_headers "${name}")
+    endif()
+endforeach()
+list(JOIN threaded_headers "|" threaded_header_pattern)
+set(test_thread_start "${thread_start}")
+if(threaded_header_pattern)
+    string(APPEND test_thread_start "|#include \"([^\"]*/)?(${threaded_header_pattern})\"")
+endif()
+
 set(required "")
 set(problems "")
 foreach(source IN LISTS compiled)
     if(source MATCHES "^tests/")
-        file(STRINGS "${SOURCE_DIR}/${source}" hits REGEX "${thread_start}")
+        file(STRINGS "${SOURCE_DIR}/${source}" hits REGEX "${test_thread_start}")
         if(hits)
             list(APPEND required "${source}")
         endif()

@@ -1,5 +1,6 @@
 #include "handoff/path_equality.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/ascii.h"
@@ -273,9 +274,34 @@ bool is_absolute_path(std::basic_string_view<Char> path, path_style style) noexc
     return false;
 }
 
+template <class Char>
+bool has_name_ending_in_blank_or_dot(std::basic_string_view<Char> path, path_style style) noexcept {
+    if (style == path_style::posix) {
+        return false;
+    }
+    const prefix<Char> found = parse_windows_prefix(path);
+    text<Char> rest = path.substr(found.size);
+    const bool backslash_only = found.is_verbatim();
+    while (!rest.empty()) {
+        const text<Char> name = leading_name(rest, backslash_only);
+        // Empty names, `.` and `..` are no names of a folder.
+        const bool dots_only =
+            name.size() <= 2 && std::all_of(name.begin(), name.end(),
+                                            [](Char c) { return c == ascii_unit<Char>('.'); });
+        if (!dots_only &&
+            (name.back() == ascii_unit<Char>(' ') || name.back() == ascii_unit<Char>('.'))) {
+            return true;
+        }
+        rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+    }
+    return false;
+}
+
 template bool equal_paths<char>(std::string_view, std::string_view, path_style) noexcept;
 template bool equal_paths<wchar_t>(std::wstring_view, std::wstring_view, path_style) noexcept;
 template bool is_absolute_path<char>(std::string_view, path_style) noexcept;
 template bool is_absolute_path<wchar_t>(std::wstring_view, path_style) noexcept;
+template bool has_name_ending_in_blank_or_dot<char>(std::string_view, path_style) noexcept;
+template bool has_name_ending_in_blank_or_dot<wchar_t>(std::wstring_view, path_style) noexcept;
 
 }  // namespace handoff

@@ -88,4 +88,24 @@ inline bool is_absolute_path(const std::filesystem::path& path) noexcept {
     return is_absolute_path(native_view(path.native()), native_path_style);
 }
 
+// Returns whether a name of `path` after its prefix ends in a blank or a dot
+// (`C:\x\store `, `C:\x.\y`; `.` and `..` themselves do not count) under
+// `style`: the Win32 path forms drop such a final blank or dot, and the
+// extended-length form keeps it, so one text would name two places, and a
+// folder made by one form could not be reached by the other. Always false for
+// posix, where such names are names like any other. Pure, never fails.
+// Thread-safe.
+template <class Char>
+bool has_name_ending_in_blank_or_dot(std::basic_string_view<Char> path, path_style style) noexcept;
+
+extern template bool has_name_ending_in_blank_or_dot<char>(std::string_view, path_style) noexcept;
+extern template bool has_name_ending_in_blank_or_dot<wchar_t>(std::wstring_view,
+                                                              path_style) noexcept;
+
+// The same for a path in the target's own style.
+inline bool has_name_ending_in_blank_or_dot(const std::filesystem::path& path) noexcept {
+    using native_view = std::basic_string_view<std::filesystem::path::value_type>;
+    return has_name_ending_in_blank_or_dot(native_view(path.native()), native_path_style);
+}
+
 }  // namespace handoff

@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> find_pending_install(
             return std::nullopt;
         }
         const std::filesystem::path install_dir = platform::path_from_utf8(*install_path);
-        if (!is_absolute_path(install_dir)) {
+        if (!is_absolute_path(install_dir) || has_name_ending_in_blank_or_dot(install_dir)) {
             return std::nullopt;
         }
         const std::filesystem::path candidate =

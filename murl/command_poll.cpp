@@ -13,6 +13,7 @@
 #include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
+#include "platform/error_text.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -106,7 +107,7 @@ void print_message(const std::string& id, const std::string& name,
             left -= chunk;
         }
         report(failure("poll " + id + ": message '" + name + "'",
-                       (error ? "reading it failed: " + error.message()
+                       (error ? "reading it failed: " + platform::error_text(error)
                               : std::string("it was cut short while it was read")) +
                            "; its last " + std::to_string(missing) + " bytes were sent as NUL"),
                std::cerr);
@@ -124,7 +125,8 @@ void print_json_message(const std::string& id, const std::string& name,
     if (written.nul_filled() == 0) {
         return;
     }
-    const std::string why = written.error        ? "reading it failed: " + written.error.message()
+    const std::string why = written.error
+                                ? "reading it failed: " + platform::error_text(written.error)
                             : written.unread > 0 ? std::string("it was cut short while it was read")
                                                  : std::string("it changed while it was read");
     report(failure("poll " + id + ": message '" + name + "'",
@@ -233,7 +235,7 @@ void archive_earlier_messages(const store::registration& registration, const sto
         const auto archived = box.archive_all(registration.make_archive());
         for (const store::refused_entry& entry : archived.left) {
             report(failure(command + ": message '" + entry.name + "' not archived",
-                           entry.why.message()),
+                           platform::error_text(entry.why)),
                    std::cerr);
         }
         if (archived.folder) {

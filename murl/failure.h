@@ -1,6 +1,6 @@
 // Errors on their way to the user: what failed, why, and the exit code.
 //
-//   throw murl::failure("reading " + path_text, error.message());
+//   throw murl::failure("reading " + path_text, error);
 //   throw murl::make_usage_failure("invalid agent id '" + id + "'", "expected ...");
 //
 // Commands throw; the entry point catches, prints `murl: <what>: <why>` on
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "murl/exit_status.h"
+#include "platform/error_text.h"
 #include "store/error.h"
 
 namespace murl {
@@ -28,7 +29,7 @@ public:
 
     // Exit code 1 with the operating system's own message as the reason.
     failure(const std::string& what_failed, const std::error_code& error)
-        : failure(what_failed, error.message()) {}
+        : failure(what_failed, platform::error_text(error)) {}
 
     // What the store reports, in words: "<context>: <action> <entry>" failed
     // for the store's reason; without `context`, "<action> <entry>".

@@ -12,6 +12,7 @@
 #include "murl/handoff_switches.h"
 #include "platform/current_executable.h"
 #include "platform/current_process.h"
+#include "platform/error_text.h"
 #include "platform/file_read.h"
 #include "platform/process.h"
 #include "platform/run_in_place.h"
@@ -100,7 +101,7 @@ void forward_at_start_up(const std::filesystem::path& newer,
               << std::flush;
     const platform::run_in_place_failure failed = platform::run_in_place(spec);
     report(failure("trampoline " + std::string(failed.step) + " failed",
-                   failed.error.message() + "; running this murl instead"),
+                   platform::error_text(failed.error) + "; running this murl instead"),
            std::cerr);
 }
 
@@ -148,7 +149,7 @@ std::optional<int> relay_to_newer(const poll_options& options, const std::filesy
     const platform::exit_code code = platform::run_standing_in(spec, error);
     if (error) {
         report(failure("handing " + id + " over to " + platform::utf8_from_path(newer) + " failed",
-                       error.message() + "; listening here instead"),
+                       platform::error_text(error) + "; listening here instead"),
                std::cerr);
         return std::nullopt;
     }

@@ -27,6 +27,12 @@ bool is_existing_directory(const std::filesystem::path& path) {
     return platform::directory::open(path, error).has_value();
 }
 
+// Refused rather than trimmed as Win32 trims it: murl would make and use one
+// folder by the extended-length form and the Win32 form would name another.
+constexpr const char* ends_in_blank_or_dot =
+    "has a name that ends in a blank or a dot, which Windows drops from it, so that the path "
+    "names two folders; set it without";
+
 }  // namespace
 
 std::optional<std::filesystem::path> home_directories::plugin_manifest() const {
@@ -62,6 +68,9 @@ const std::filesystem::path& home_directories::require_data_root() const {
                       "not an absolute path, which would name another store in every working "
                       "directory; set an absolute one");
     }
+    if (handoff::has_name_ending_in_blank_or_dot(*data_root)) {
+        throw failure(named, ends_in_blank_or_dot);
+    }
     if (has_dot_component(*data_root)) {
         throw failure(named,
                       "holds a '.' or '..' component, which would make or use folders on the "
@@ -84,6 +93,10 @@ std::optional<store::data_root> home_directories::open_store(store::data_root::c
 }
 
 std::string home_directories::why_no_home() const {
+    if (relative_home && handoff::is_absolute_path(*relative_home)) {
+        return "the home directory '" + platform::utf8_from_path(*relative_home) +
+               "' (HOME, or USERPROFILE on Windows) " + ends_in_blank_or_dot;
+    }
     if (relative_home) {
         return "the home directory '" + platform::utf8_from_path(*relative_home) +
                "' (HOME, or USERPROFILE on Windows) is not an absolute path, which would name "
@@ -95,7 +108,9 @@ std::string home_directories::why_no_home() const {
 home_directories resolve_home_directories() {
     home_directories result;
     if (auto home = platform::home_directory()) {
-        (handoff::is_absolute_path(*home) ? result.home : result.relative_home) = std::move(*home);
+        const bool usable =
+            handoff::is_absolute_path(*home) && !handoff::has_name_ending_in_blank_or_dot(*home);
+        (usable ? result.home : result.relative_home) = std::move(*home);
     }
     if (auto trel_home = platform::environment_value("TREL_HOME");
         trel_home && !trel_home->empty()) {

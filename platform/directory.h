@@ -176,7 +176,10 @@ public:
                                     flush flushed) const;
 
     // Renames `from` to `to`, both in this folder, replacing a file (or link)
-    // at `to` in one step; a folder at `to` is not replaced. Readers of the
+    // at `to` in one step; a folder at `to` is not replaced. A link is the
+    // link itself, never what it names: on Windows any reparse point, a
+    // junction or a link to a folder too, which is removed first when the
+    // rename cannot replace it. Readers of the
     // replaced file keep reading it. On Windows a file system without POSIX
     // rename semantics (FAT, a network share) cannot replace a file that is
     // open: there the held file is first moved aside to a hidden
@@ -193,7 +196,9 @@ public:
                             std::string_view to) const;
 
     // Removes the entry `name` when it is not a folder (a link goes, never
-    // what it points to). Nothing there is the system's "no such file".
+    // what it points to). Nothing there is the system's "no such file". A
+    // read-only file goes too, as POSIX removes one (Windows: its attribute
+    // is cleared first, and given back when the file cannot go).
     std::error_code remove_file(std::string_view name) const;
 
     // Removes the folder `name` when it is empty.
@@ -207,7 +212,9 @@ public:
     // passes), waiting for
     // it for at most `wait`; a file held without sharing (Windows) is waited
     // for within the same `wait`, as a held lock is. A lock still held by
-    // another after that is std::errc::resource_unavailable_try_again. The system drops the lock
+    // another after that is std::errc::resource_unavailable_try_again; a file
+    // still held without sharing is file_refusal::held_without_sharing, a
+    // program that is no holder of this lock. The system drops the lock
     // when its holder ends, however it ends (killed, not yet reaped, in
     // another pid namespace): a held lock is a live holder.
     std::optional<file_lock> lock(std::string_view name, std::chrono::milliseconds wait,
@@ -217,7 +224,10 @@ public:
     // another process, or this one through another file_lock. Never waits
     // and never creates the file: nothing there is false. A link there is
     // file_refusal::link, anything but a regular file
-    // file_refusal::not_regular_file, each with false. It looks by taking a
+    // file_refusal::not_regular_file, each with false; so is a file that
+    // another program holds without sharing (Windows; waited for
+    // held_entry_wait): file_refusal::held_without_sharing, as `lock` reads
+    // it, no holder of the lock. It looks by taking a
     // shared lock for an instant (POSIX flock LOCK_SH, Windows LockFileEx
     // without LOCKFILE_EXCLUSIVE_LOCK): lookers never see each other as
     // holders, and a `lock` taken meanwhile waits that instant.

@@ -35,6 +35,9 @@ enum class file_refusal {
     writable_by_others,
     // A lock file with more than one name: a hard link to a file elsewhere.
     linked,
+    // A file that another program holds open without sharing it (Windows
+    // only): no lock of murl's, and nothing murl can read or lock.
+    held_without_sharing,
 };
 const std::error_category& file_refusal_category() noexcept;
 std::error_code make_error_code(file_refusal refusal) noexcept;

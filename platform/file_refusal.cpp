@@ -1,5 +1,7 @@
 #include "platform/file_read.h"
 
+#include "platform/error_text.h"
+
 namespace platform {
 namespace {
 
@@ -20,6 +22,8 @@ public:
                 return "writable by other users";
             case file_refusal::linked:
                 return "a hard link (more than one name), not used";
+            case file_refusal::held_without_sharing:
+                return "held open by another program, which shares it with no one";
         }
         return "refused";
     }
@@ -38,9 +42,9 @@ std::error_code make_error_code(file_refusal refusal) noexcept {
 
 std::string read_refusal_reason(const std::error_code& error, std::uint64_t max_bytes) {
     if (error == file_refusal::too_large) {
-        return error.message() + " of " + std::to_string(max_bytes) + " bytes";
+        return error_text(error) + " of " + std::to_string(max_bytes) + " bytes";
     }
-    return error.message();
+    return error_text(error);
 }
 
 }  // namespace platform

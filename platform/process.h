@@ -90,12 +90,15 @@ captured_output run_captured(const process_spec& spec, std::error_code& error);
 //    console, and this one leaves them to the child.
 //  - The child does not outlive this process: on Linux it gets SIGKILL when
 //    the thread that started it ends; on Windows it is in a job object that
-//    kills it when this process's handle to the job closes, as at its end
-//    (where the system refuses a job, the child runs without one).
+//    kills it when this process's handle to the job closes, as when this
+//    process is killed (where the system refuses a job, the child runs
+//    without one).
 //  - What the child starts in turn: on Linux it lives on, as the child
-//    chose; on Windows it is in the job as well and ends with it, but for a
-//    process started with CREATE_BREAKAWAY_FROM_JOB (a helper meant to
-//    outlive the child), which the job lets go.
+//    chose; on Windows it is in the job as well, and ends with it when this
+//    process is killed while the child runs, but for a process started with
+//    CREATE_BREAKAWAY_FROM_JOB (a helper meant to outlive the child), which
+//    the job lets go. Once the child has ended by itself, whatever it left
+//    running lives on, as it would without this process in between.
 //  - A child ended by signal n gives 128 + n, as a shell reports it; an exit
 //    code is returned as it is.
 // When the child cannot be started (the program cannot run, the working

@@ -15,8 +15,12 @@ namespace platform {
 
 // Makes standard input, output and error pass bytes unchanged: on Windows it
 // turns off the C runtime's text mode (which writes "\r\n" for "\n" and stops
-// reading at Ctrl-Z); on POSIX there is nothing to do. Call before the streams
-// are used. Not thread-safe.
+// reading at Ctrl-Z); on POSIX there is nothing to do. On Windows a standard
+// output or error that is a console is written as UTF-16 (WriteConsoleW), so
+// that the console shows the UTF-8 text as written whatever its code page
+// (std::cerr writes through a buffer of this layer then); a pipe or a file
+// gets the bytes unchanged. Call before the streams are used. Not
+// thread-safe.
 void use_binary_standard_streams() noexcept;
 
 // Reads standard input to its end, or until `most` bytes are read, and
@@ -34,7 +38,9 @@ bool standard_input_is_terminal() noexcept;
 // system's reason, such as no space left on the device) and stops; how much
 // was written then is unknown. A write to a pipe that nobody reads any more
 // is the error "broken pipe" once report_broken_pipes has been called (on
-// POSIX; before, it raises SIGPIPE, which ends the process).
+// POSIX; before, it raises SIGPIPE, which ends the process). On a Windows
+// console (above), a character whose bytes come in two calls is written
+// whole with the second, and bytes that are not UTF-8 show as U+FFFD.
 void write_standard_output(std::string_view bytes, std::error_code& error);
 
 // Makes a write to a pipe that nobody reads fail with the error "broken pipe"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/error_text.h"
 #include "platform/file_read.h"
 #include "platform/utf8_path.h"
 
@@ -16,6 +17,8 @@ public:
         switch (static_cast<refusal>(value)) {
             case refusal::letter_case_twin:
                 return "another agent's id differs from it only in letter case";
+            case refusal::lock_held_by_another_program:
+                return "held open by another program, not a listener; end that program";
         }
         return "refused";
     }
@@ -29,7 +32,8 @@ std::string describe(const std::string& action, const std::filesystem::path& ent
 std::string reason_for(std::error_code code, std::optional<std::uint64_t> limit,
                        const std::string& in_the_way,
                        const std::optional<platform::entry_owner>& owner = std::nullopt) {
-    std::string reason = limit ? platform::read_refusal_reason(code, *limit) : code.message();
+    std::string reason =
+        limit ? platform::read_refusal_reason(code, *limit) : platform::error_text(code);
     if (!in_the_way.empty()) {
         reason += ": '" + in_the_way + "'";
     }

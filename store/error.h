@@ -26,6 +26,10 @@ enum class refusal {
     // A new agent's folder whose id differs from an existing entry of the
     // murlery only in ASCII letter case (store::data_root::make_registration).
     letter_case_twin = 1,
+    // A registration's listener.lock that another program holds open without
+    // sharing it (Windows): no listener, which would hold its lock, and no
+    // lock a listener can take.
+    lock_held_by_another_program,
 };
 const std::error_category& refusal_category() noexcept;
 std::error_code make_error_code(refusal value) noexcept;

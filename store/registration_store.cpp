@@ -274,7 +274,8 @@ platform::file_lock registration::lock() const {
     return std::move(*held);
 }
 
-std::optional<replaced_entry> registration::clear_the_way(std::string_view name) const {
+std::optional<replaced_entry> registration::clear_the_way(std::string_view name,
+                                                          replace_by how) const {
     std::error_code failed;
     const auto kind = folder_.kind_of(name, failed);
     if (failed) {
@@ -285,7 +286,15 @@ std::optional<replaced_entry> registration::clear_the_way(std::string_view name)
     }
     replaced_entry replaced{.entry = folder_.path_of(name), .kind = kind, .moved_to = {}};
     if (kind != platform::entry_kind::directory) {
-        return replaced;  // the rename replaces a link or a FIFO itself
+        if (how == replace_by::rename) {
+            return replaced;  // the rename replaces a link or a FIFO itself
+        }
+        // The link itself goes, never what it names.
+        if (failed = folder_.remove_file(name);
+            failed && failed != std::errc::no_such_file_or_directory) {
+            throw error("removing", folder_.path_of(name), failed);
+        }
+        return replaced;
     }
     if (!folder_.remove_empty_folder(name)) {
         return replaced;
@@ -325,9 +334,18 @@ registration::claim_result registration::claim(const listener_info& info,
     // held no other claim can take it meanwhile: whoever holds it now is a
     // look (an instant), or a listener that a bypass or a descriptor judged
     // by pid did not show.
+    // The lock file is opened where it stands, never renamed over, so a link
+    // or a FIFO in its place is taken away here.
+    if (auto replaced = clear_the_way(listener_lock_file, replace_by::removal)) {
+        result.replaced.push_back(std::move(*replaced));
+    }
     std::error_code failed;
     auto listener_lock = folder_.lock(listener_lock_file, listener_lock_wait, failed);
     if (!listener_lock) {
+        if (failed == platform::file_refusal::held_without_sharing) {
+            throw error("locking", folder_.path_of(listener_lock_file),
+                        refusal::lock_held_by_another_program);
+        }
         if (failed != std::errc::resource_unavailable_try_again) {
             throw entry_error("locking", folder_, listener_lock_file, failed);
         }
@@ -336,7 +354,7 @@ registration::claim_result registration::claim(const listener_info& info,
         return result;
     }
     for (const std::string_view name : {info_file, ready_file}) {
-        if (auto replaced = clear_the_way(name)) {
+        if (auto replaced = clear_the_way(name, replace_by::rename)) {
             result.replaced.push_back(std::move(*replaced));
         }
     }

@@ -222,7 +222,8 @@ public:
         // Set when the claim was refused: the pid of the listener already
         // running (0 when it holds the listener lock without a descriptor).
         std::optional<platform::process_id> running_listener;
-        // What was in the way of info.json and ready, and was replaced.
+        // What was in the way of listener.lock, info.json and ready, and
+        // was replaced.
         std::vector<replaced_entry> replaced;
         // Set when the claim succeeded: the listener lock, which the
         // listener holds for as long as it listens (a descriptor judged_by::lock
@@ -240,7 +241,11 @@ public:
     // writes `info.json` (atomically, by rename) and then `ready`, so that
     // readers never see a half registration. An `info.json` or `ready` of the
     // wrong kind (a link, a FIFO) is replaced; a folder there is moved aside
-    // to a hidden name first. Both are named in the result. The bypass is
+    // to a hidden name first; so is a link, a FIFO or a folder in place of
+    // listener.lock, before it is taken (a link or a FIFO is removed). All
+    // are named in the result. listener.lock held open by another program
+    // that shares it with no one (Windows) is refused as
+    // refusal::lock_held_by_another_program: no listener runs. The bypass is
     // for a handoff child, whose relay's descriptor names a live process:
     // judged by pid (a relay of an earlier murl), that would be a running
     // listener.
@@ -266,8 +271,11 @@ private:
           murlery_(std::move(murlery)) {}
 
     std::optional<listener_info> usable_descriptor() const;
-    // Makes room for a file `name` that a rename will put there.
-    std::optional<replaced_entry> clear_the_way(std::string_view name) const;
+    // Makes room for a file `name` that a rename will put there
+    // (replace_by::rename: a link or a FIFO is left to it), or that is opened
+    // in place (replace_by::removal: a link or a FIFO is removed).
+    enum class replace_by { rename, removal };
+    std::optional<replaced_entry> clear_the_way(std::string_view name, replace_by how) const;
 
     std::string id_;
     platform::directory folder_;

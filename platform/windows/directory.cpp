@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/windows/entry_removal.h"
 #include "platform/windows/read_all.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
@@ -368,6 +369,22 @@ DWORD replace_classically(HANDLE moving, const std::wstring& target) {
     }
 }
 
+// Renames the entry open as `moving` over `target`, with the system's POSIX
+// semantics where it offers them and the classic replace where not.
+DWORD replace(HANDLE moving, const std::wstring& target) {
+    // With the system's POSIX semantics the name is replaced even while
+    // readers (who share deletion) hold the old file; they keep reading it.
+    const DWORD failed = rename_with_posix_semantics(moving, target);
+    if (failed == ERROR_INVALID_PARAMETER || failed == ERROR_NOT_SUPPORTED ||
+        failed == ERROR_INVALID_FUNCTION) {
+        // Not offered (an older system, a file system such as FAT or a
+        // network share, wine): the classic replace, which a held target
+        // refuses, so such a target is moved out of the way first.
+        return replace_classically(moving, target);
+    }
+    return failed;
+}
+
 }  // namespace
 
 void readable_file::close() noexcept {
@@ -612,15 +629,11 @@ std::error_code directory::rename(std::string_view from, std::string_view to, fl
     if (!moving) {
         return system_error(failed);
     }
-    // With the system's POSIX semantics the name is replaced even while
-    // readers (who share deletion) hold the old file; they keep reading it.
-    failed = rename_with_posix_semantics(moving.get(), *target);
-    if (failed == ERROR_INVALID_PARAMETER || failed == ERROR_NOT_SUPPORTED ||
-        failed == ERROR_INVALID_FUNCTION) {
-        // Not offered (an older system, a file system such as FAT or a
-        // network share, wine): the classic replace, which a held target
-        // refuses, so such a target is moved out of the way first.
-        failed = replace_classically(moving.get(), *target);
+    failed = replace(moving.get(), *target);
+    // A link in the way is replaced as POSIX replaces one: it goes, and the
+    // name is the moved entry's. Only a failed rename pays for the look.
+    if (failed != 0 && windows::remove_link(*target)) {
+        failed = replace(moving.get(), *target);
     }
     if (failed != 0) {
         return system_error(failed);
@@ -654,21 +667,7 @@ std::error_code directory::remove_file(std::string_view name) const {
     if (!path) {
         return error;
     }
-    // DeleteFileW removes a file, or a file's reparse point itself, and
-    // refuses a folder.
-    if (::DeleteFileW(path->c_str())) {
-        return {};
-    }
-    const DWORD failed = ::GetLastError();
-    if (failed == ERROR_ACCESS_DENIED) {
-        // A symbolic link to a folder, or a junction, is a folder entry that
-        // only RemoveDirectoryW removes: the link goes, never what it points to.
-        const DWORD attributes = ::GetFileAttributesW(path->c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && is_folder(attributes) && is_link(attributes)) {
-            return ::RemoveDirectoryW(path->c_str()) ? std::error_code() : last_error();
-        }
-    }
-    return system_error(failed);
+    return windows::remove_entry(*path);
 }
 
 std::error_code directory::remove_empty_folder(std::string_view name) const {
@@ -708,8 +707,9 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed,
         give_up);
     if (!file) {
+        // Held without sharing is no lock: is_locked reads it the same way.
         error = failed == ERROR_SHARING_VIOLATION
-                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                    ? make_error_code(file_refusal::held_without_sharing)
                     : system_error(failed);
         return std::nullopt;
     }
@@ -751,7 +751,9 @@ bool directory::is_locked(std::string_view name, std::error_code& error) const {
         *path, GENERIC_READ, all_sharing, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, failed);
     if (!file) {
-        if (!names_nothing(failed)) {
+        if (failed == ERROR_SHARING_VIOLATION) {
+            error = file_refusal::held_without_sharing;
+        } else if (!names_nothing(failed)) {
             error = system_error(failed);
         }
         return false;

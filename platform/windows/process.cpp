@@ -306,6 +306,16 @@ windows::unique_handle make_kill_on_close_job() {
     return job;
 }
 
+// Lets the processes left in `job` live on once its handle closes: after the
+// stood-in program ended by itself, what it left running is what it would
+// have left without this process in between. Only a kill of this process,
+// which never gets here, still closes the job with its limit.
+void keep_what_is_left(HANDLE job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
 }  // namespace
 
 std::optional<overlong_command_line> overlong_command_line_of(const process_spec& spec) {
@@ -339,6 +349,8 @@ exit_code run_standing_in(const process_spec& spec, std::error_code& error) {
                        ::GetExitCodeProcess(process.get(), &status);
     if (!ended) {
         error = last_error();
+    } else if (job) {
+        keep_what_is_left(job.get());
     }
     ::SetConsoleCtrlHandler(leave_to_child, FALSE);
     return ended ? static_cast<exit_code>(status) : -1;

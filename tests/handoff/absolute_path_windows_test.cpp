@@ -1,7 +1,10 @@
 // The forms of an absolute path that only Windows has, read from native
 // paths: an install in extended-length form is found end to end; a network
-// share is absolute by its text. No share can be made under wine (it serves
-// none), so the share rows check the decision on the text only.
+// share is absolute by its text; an install whose name ends in a blank or a
+// dot is never followed. No share can be made under wine (it serves none), so
+// the share rows check the decision on the text only.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +82,44 @@ TEST_F(pending_install_in_windows_forms, follows_no_drive_relative_install) {
     EXPECT_EQ(handoff::find_pending_install(manifest_for(drive_relative), running, "murl.exe"),
               std::nullopt)
         << drive_relative;
+}
+
+// A folder whose name ends in a blank or a dot can be made only through the
+// extended-length form, and the Win32 forms name another place by the same
+// text: such an install is never followed, in either form. The control row
+// is the same install in a folder without the trailing character.
+TEST_F(pending_install_in_windows_forms, follows_no_install_whose_name_ends_in_a_blank_or_dot) {
+    struct row {
+        const char* rule;
+        const wchar_t* ending;
+        bool extended;
+        bool found;
+    };
+    const row rows[] = {
+        {"a dot, extended-length form", L".", true, false},
+        {"a blank, extended-length form", L" ", true, false},
+        {"a dot, Win32 form", L".", false, false},
+        {"a blank, Win32 form", L" ", false, false},
+        {"the control: no trailing character", L"", true, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rule);
+        const std::wstring folder =
+            fs::path(dir.path() / "install").make_preferred().native() + r.ending;
+        const std::wstring verbatim = LR"(\\?\)" + folder;
+        ASSERT_TRUE(::CreateDirectoryW(verbatim.c_str(), nullptr) ||
+                    ::GetLastError() == ERROR_ALREADY_EXISTS);
+        const std::wstring program = verbatim + L"\\murl.exe";
+        const HANDLE file = ::CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+        const auto found = handoff::find_pending_install(
+            manifest_for(fs::path(r.extended ? verbatim : folder)), running, "murl.exe");
+        EXPECT_EQ(found.has_value(), r.found);
+        ::DeleteFileW(program.c_str());
+        ::RemoveDirectoryW(verbatim.c_str());
+    }
 }
 
 }  // namespace

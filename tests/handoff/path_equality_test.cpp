@@ -166,6 +166,53 @@ TEST(is_absolute_path, reads_a_native_path_in_the_target_style) {
     EXPECT_FALSE(handoff::is_absolute_path(std::filesystem::path()));
 }
 
+struct trailing_row {
+    const char* rule;
+    std::string_view path;
+    bool trimmed;  // a name that the Win32 forms would read without its last unit
+};
+
+void check_trailing(path_style style, std::initializer_list<trailing_row> rows) {
+    for (const trailing_row& r : rows) {
+        EXPECT_EQ(handoff::has_name_ending_in_blank_or_dot(r.path, style), r.trimmed)
+            << r.rule << ": '" << r.path << "'";
+        std::wstring wide(r.path.begin(), r.path.end());
+        EXPECT_EQ(handoff::has_name_ending_in_blank_or_dot(std::wstring_view(wide), style),
+                  r.trimmed)
+            << r.rule << " (wide)";
+    }
+}
+
+TEST(has_name_ending_in_blank_or_dot, windows_rules) {
+    check_trailing(
+        path_style::windows,
+        {
+            {"the last name ends in a blank", R"(C:\x\store )", true},
+            {"the last name ends in a dot", R"(C:\x\store.)", true},
+            {"before a final separator", R"(C:\x\store \)", true},
+            {"a name on the way", R"(C:\x.\store)", true},
+            {"after a slash", "C:/x/store ", true},
+            {"several blanks and dots", R"(C:\x\store. .)", true},
+            {"in extended-length form, which keeps it", R"(\\?\C:\x\store )", true},
+            {"below a share", R"(\\server\share\store.)", true},
+            {"a control: a plain path", R"(C:\x\store)", false},
+            {"a control: blanks and dots inside names", R"(C:\my docs\a.b\store)", false},
+            {"a leading blank is kept by Win32", R"(C:\x\ store)", false},
+            {"a dot name", R"(C:\x\.\store)", false},
+            {"a dot-dot name", R"(C:\x\..\store)", false},
+            {"a final separator", R"(C:\x\store\)", false},
+            {"the device prefix's dot", R"(\\.\pipe\x)", false},
+            {"the empty path", "", false},
+        });
+}
+
+TEST(has_name_ending_in_blank_or_dot, posix_keeps_every_name) {
+    check_trailing(path_style::posix, {
+                                          {"a final blank is a name", "/x/store ", false},
+                                          {"a final dot is a name", "/x/store.", false},
+                                      });
+}
+
 TEST(equal_paths, compares_wide_texts_by_the_same_rules) {
     EXPECT_TRUE(handoff::equal_paths(std::wstring_view(LR"(c:\a\.\b\)"),
                                      std::wstring_view(L"C:/a/b"), path_style::windows));

@@ -16,6 +16,7 @@
 #include "fixtures/decoded_text.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
+#include "held_file_windows.h"
 #include "platform/process.h"
 #include "test_thread.h"
 #include "unit_fixtures.h"
@@ -25,64 +26,7 @@ namespace {
 using namespace handoff_integration;
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
-
-// A hold_file run on its own thread; the constructor returns once the file is
-// held.
-class holder {
-public:
-    holder(const fs::path& file, const std::string& sharing, std::chrono::milliseconds how_long)
-        : ready_(file.parent_path().parent_path() / (file.filename().string() + ".held")) {
-        platform::process_spec spec{
-            HOLD_FILE,
-            {file.string(), sharing, std::to_string(how_long.count()), ready_.string()},
-            {},
-            {}};
-        thread_ = test_thread([spec, this] {
-            std::error_code error;
-            result_ = platform::run_captured(spec, error);
-        });
-        const auto give_up = clock_type::now() + std::chrono::seconds(30);
-        while (!fs::exists(ready_) && clock_type::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(fs::exists(ready_)) << "the holder never held " << file;
-    }
-    ~holder() {
-        thread_.join();
-        std::error_code ignored;
-        fs::remove(ready_, ignored);
-    }
-    holder(const holder&) = delete;
-    holder& operator=(const holder&) = delete;
-
-private:
-    fs::path ready_;
-    platform::captured_output result_;
-    test_thread thread_;
-};
-
-// A pulse of one second that finds nothing ends with this code.
-constexpr int pulse_elapsed = 3;
-
-platform::captured_output one_pulse(const fs::path& home,
-                                    std::initializer_list<std::string_view> more = {}) {
-    cli_command poll(home);
-    poll.args({"poll", "bob", "listen", "--pulse-interval", "1"});
-    for (const std::string_view word : more) {
-        poll.arg(std::string(word));
-    }
-    return poll.capture();
-}
-
-std::string sent_name(const fs::path& home, const std::string& text) {
-    const auto sent = cli_command(home).args({"send", "bob", text}).capture();
-    EXPECT_EQ(sent.code, 0) << sent.standard_error;
-    std::string name = sent.standard_output;
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) {
-        name.pop_back();
-    }
-    return name;
-}
+using namespace held_files;
 
 // A listener registers (info.json replaced) and lets go (replaced again)
 // while a reader holds info.json for longer than any wait: a reader that
@@ -91,7 +35,7 @@ TEST(held_files, a_reader_of_info_json_does_not_make_a_listener_fail) {
     const sandbox_home home = make_home();
     ASSERT_EQ(one_pulse(home.path()).code, pulse_elapsed);
     const fs::path info = registration_path(home.path(), "bob") / "info.json";
-    const holder reader(info, "rwd", std::chrono::milliseconds(4000));
+    const held_file reader(info, "rwd", std::chrono::milliseconds(4000));
     const auto polled = one_pulse(home.path());
     EXPECT_EQ(polled.code, pulse_elapsed) << polled.standard_error;
     EXPECT_EQ(polled.standard_error, "");
@@ -103,7 +47,7 @@ TEST(held_files, a_writer_keeping_info_json_ends_the_listener_with_the_reason) {
     const sandbox_home home = make_home();
     ASSERT_EQ(one_pulse(home.path()).code, pulse_elapsed);
     const fs::path info = registration_path(home.path(), "bob") / "info.json";
-    const holder writer(info, "none", std::chrono::milliseconds(6000));
+    const held_file writer(info, "none", std::chrono::milliseconds(6000));
     const auto polled = one_pulse(home.path());
     EXPECT_EQ(polled.code, 1) << polled.standard_error;
     EXPECT_TRUE(contains(polled.standard_error, "info.json")) << polled.standard_error;
@@ -115,7 +59,7 @@ TEST(held_files, a_lock_file_held_without_sharing_is_waited_for) {
     const sandbox_home home = make_home();
     ASSERT_EQ(one_pulse(home.path()).code, pulse_elapsed);
     const fs::path lock = registration_path(home.path(), "bob") / ".lock";
-    const holder writer(lock, "none", std::chrono::milliseconds(1500));
+    const held_file writer(lock, "none", std::chrono::milliseconds(1500));
     const auto polled = one_pulse(home.path());
     EXPECT_EQ(polled.code, pulse_elapsed) << polled.standard_error;
 }
@@ -131,10 +75,10 @@ TEST(held_files, held_messages_cost_one_wait_per_pass) {
         names.push_back(sent_name(home.path(), "held " + std::to_string(i)));
     }
     sent_name(home.path(), "free");
-    std::vector<std::unique_ptr<holder>> holders;
+    std::vector<std::unique_ptr<held_file>> holders;
     for (const std::string& name : names) {
         holders.push_back(
-            std::make_unique<holder>(inbox / name, "none", std::chrono::milliseconds(15000)));
+            std::make_unique<held_file>(inbox / name, "none", std::chrono::milliseconds(15000)));
     }
     const auto started = clock_type::now();
     const auto polled = one_pulse(home.path());
@@ -154,7 +98,7 @@ TEST(held_files, ack_removes_every_free_message_and_names_the_held_one) {
     const std::string held = sent_name(home.path(), "two");
     const std::string last = sent_name(home.path(), "three");
     const fs::path inbox = registration_path(home.path(), "bob") / "inbox";
-    const holder writer(inbox / held, "none", std::chrono::milliseconds(3000));
+    const held_file writer(inbox / held, "none", std::chrono::milliseconds(3000));
     const auto acked = cli_command(home.path()).args({"ack", "bob", first, held, last}).capture();
     EXPECT_NE(acked.code, 0);
     EXPECT_TRUE(contains(acked.standard_error, held)) << acked.standard_error;
@@ -169,7 +113,7 @@ TEST(held_files, setup_archives_every_free_message_and_names_the_held_one) {
     const std::string held = sent_name(home.path(), "two");
     const std::string last = sent_name(home.path(), "three");
     const fs::path inbox = registration_path(home.path(), "bob") / "inbox";
-    const holder writer(inbox / held, "none", std::chrono::milliseconds(3000));
+    const held_file writer(inbox / held, "none", std::chrono::milliseconds(3000));
     const auto polled = one_pulse(home.path(), {"--setup"});
     EXPECT_TRUE(contains(polled.standard_error, held)) << polled.standard_error;
     EXPECT_EQ(polled.code, pulse_elapsed) << "the listener ran: " << polled.standard_error;

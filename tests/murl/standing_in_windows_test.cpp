@@ -3,7 +3,8 @@
 // takes that murl along when it is killed outright: the child runs in a job
 // object that kills it when the job's last handle closes. What that murl
 // starts ends with the job as well, but for a helper it starts to outlive it
-// (CREATE_BREAKAWAY_FROM_JOB), which lives on as it would on Linux.
+// (CREATE_BREAKAWAY_FROM_JOB), which lives on as it would on Linux; once that
+// murl has ended by itself, whatever it left running lives on.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -26,6 +27,7 @@
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/sandbox_home.h"
 #include "fixtures/temporary_directory.h"
+#include "platform/process.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -160,20 +162,23 @@ std::optional<helpers> helpers_in(const std::string& output) {
     return started;
 }
 
-// The job lets a process leave it that asks to (JOB_OBJECT_LIMIT_BREAKAWAY_OK),
-// and only such a one: everything else the newer murl started still ends with
-// the murl that stood in for it, at its normal end too. (A murl that is itself
-// in a job that forbids breaking away cannot let a helper leave; wine runs
-// these tests in no job, so that case is not shown here.)
-TEST(murl_standing_in, lets_a_helper_that_asks_to_break_away_outlive_it_and_no_other) {
+// A newer murl that ended by itself leaves its helpers running, the one that
+// broke away from the job (JOB_OBJECT_LIMIT_BREAKAWAY_OK) and the one that
+// did not, as it does run without a stand-in (the control row): the job kills
+// what is left in it only when the stand-in is killed (above). (A murl that is
+// itself in a job that forbids breaking away cannot let a helper leave; wine
+// runs these tests in no job, so that case is not shown here.)
+TEST(murl_standing_in, leaves_the_helpers_of_a_newer_murl_that_ended_by_itself_running) {
     struct row {
         const char* name;
-        bool guard;  // set: no start-up forward, so poll relays
+        bool guard;   // set: no start-up forward, so poll relays
+        bool direct;  // set: the newer murl run by this test, with no stand-in
         std::initializer_list<std::string_view> args;
     };
     const row rows[] = {
-        {"start-up forward", false, {"list"}},
-        {"relaying listener", true, {"poll", "bob", "listen", "--pulse-interval", "2"}},
+        {"start-up forward", false, false, {"list"}},
+        {"relaying listener", true, false, {"poll", "bob", "listen", "--pulse-interval", "2"}},
+        {"the newer murl run directly", false, true, {"list"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -185,7 +190,13 @@ TEST(murl_standing_in, lets_a_helper_that_asks_to_break_away_outlive_it_and_no_o
         if (r.guard) {
             command.env("TREL_TRAMPOLINE_GUARD", "1");
         }
-        const auto out = command.args(r.args).capture();
+        platform::process_spec spec = command.args(r.args).process();
+        if (r.direct) {
+            spec.program = install.path() / installed_cli_file_name();
+        }
+        std::error_code error;
+        const auto out = platform::run_captured(spec, error);
+        ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(out.code, 0) << out.standard_error;
         const auto started = helpers_in(out.standard_output);
         if (!started) {
@@ -198,20 +209,19 @@ TEST(murl_standing_in, lets_a_helper_that_asks_to_break_away_outlive_it_and_no_o
             ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, started->breaking_away));
         const handle staying(
             ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, started->staying));
-        // A helper that ended may be gone from the system's list already.
-        if (staying.value != nullptr &&
-            ::WaitForSingleObject(staying.value, 10000) != WAIT_OBJECT_0) {
-            ::TerminateProcess(staying.value, 1);
-            ADD_FAILURE() << "a helper that did not ask to break away outlived the murl that "
-                             "stood in for the murl that started it";
+        for (const HANDLE helper : {breaking_away.value, staying.value}) {
+            SCOPED_TRACE(helper == breaking_away.value ? "the helper that broke away"
+                                                       : "the helper that stayed");
+            // One that ended may be gone from the system's list already.
+            if (helper == nullptr) {
+                ADD_FAILURE() << "it is gone: " << ::GetLastError();
+                continue;
+            }
+            // A kill on the job's close would take a moment to land.
+            EXPECT_EQ(::WaitForSingleObject(helper, 1000), static_cast<DWORD>(WAIT_TIMEOUT))
+                << "it ended with the murl that started it";
+            ::TerminateProcess(helper, 1);
         }
-        if (breaking_away.value == nullptr) {
-            ADD_FAILURE() << "the helper that broke away is gone: " << ::GetLastError();
-            continue;
-        }
-        EXPECT_EQ(::WaitForSingleObject(breaking_away.value, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-            << "the helper that broke away ended with the murl that stood in";
-        ::TerminateProcess(breaking_away.value, 1);
     }
 }
 

@@ -284,4 +284,63 @@ TEST(directory_on_windows, keeps_the_folder_reached_through_a_junction_that_chan
     remove_junction(link);
 }
 
+// Windows's rename replaces no folder entry, and a junction is one: it is
+// removed first, itself, and what it names is left alone.
+TEST(directory_on_windows, a_rename_replaces_a_junction_at_the_target) {
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path target = make_file(dir.path() / "target" / "file", "untouched").parent_path();
+    fs::create_directory(dir.path() / "held");
+    if (const auto why_not = make_junction(dir.path() / "held" / "ready", target)) {
+        GTEST_SKIP() << *why_not;
+    }
+    const platform::directory folder = open_directory(dir.path() / "held");
+    ASSERT_FALSE(folder.create_new_file("new", "new", platform::flush::no));
+
+    EXPECT_FALSE(folder.rename("new", "ready", platform::flush::no));
+    std::error_code error;
+    EXPECT_EQ(folder.kind_of("ready", error), platform::entry_kind::regular);
+    EXPECT_EQ(read_file(dir.path() / "held" / "ready"), "new");
+    EXPECT_EQ(read_file(target / "file"), "untouched");
+}
+
+// A read-only file refuses deletion on Windows (the control) and is removed
+// all the same, as POSIX removes one; a read-only folder is still no file.
+TEST(directory_on_windows, removes_a_read_only_file) {
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path control = make_file(dir.path() / "control", "x");
+    const fs::path file = make_file(dir.path() / "file", "x");
+    fs::create_directory(dir.path() / "folder");
+    for (const fs::path& entry : {control, file, dir.path() / "folder"}) {
+        ASSERT_TRUE(::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    EXPECT_FALSE(::DeleteFileW(control.c_str())) << "the system removes read-only files";
+    const platform::directory folder = open_directory(dir.path());
+
+    EXPECT_FALSE(folder.remove_file("file"));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(folder.remove_file("folder"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+    for (const fs::path& entry : {control, dir.path() / "folder"}) {
+        ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A file held by another that shares nothing is no lock, read the same way by
+// the one who takes the lock and the one who looks at it.
+TEST(directory_on_windows, a_file_held_without_sharing_is_no_lock_to_lock_and_to_is_locked) {
+    const temporary_directory dir = make_temporary_directory();
+    const fs::path file = make_file(dir.path() / "listener.lock", "");
+    const platform::windows::unique_handle held(::CreateFileW(
+        file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const platform::directory folder = open_directory(dir.path());
+    const std::error_code held_without_sharing = platform::file_refusal::held_without_sharing;
+    std::error_code error;
+
+    EXPECT_FALSE(folder.lock("listener.lock", milliseconds(50), error));
+    EXPECT_EQ(error, held_without_sharing) << error.message();
+    EXPECT_FALSE(folder.is_locked("listener.lock", error));
+    EXPECT_EQ(error, held_without_sharing) << error.message();
+}
+
 }  // namespace

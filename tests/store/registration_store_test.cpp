@@ -703,12 +703,13 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(member_cap - 1, 'x')}),
     [](const auto& row) { return std::string(row.param.rule); });
 
-// A folder where claim writes info.json or ready is in the way: an empty
-// one is removed, one holding anything is moved aside under a hidden name,
-// kept whole; either way it is named in the result and the claim goes on.
+// A folder where claim writes info.json or ready, or takes listener.lock, is
+// in the way: an empty one is removed, one holding anything is moved aside
+// under a hidden name, kept whole; either way it is named in the result and
+// the claim goes on.
 struct folder_in_the_way_row {
     const char* rule;
-    const char* name;  // info.json or ready
+    const char* name;  // info.json, ready or listener.lock
     bool holds_a_file;
 };
 
@@ -755,7 +756,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(folder_in_the_way_row{"empty_info_json", "info.json", false},
                     folder_in_the_way_row{"info_json_holding_a_file", "info.json", true},
                     folder_in_the_way_row{"empty_ready", "ready", false},
-                    folder_in_the_way_row{"ready_holding_a_file", "ready", true}),
+                    folder_in_the_way_row{"ready_holding_a_file", "ready", true},
+                    folder_in_the_way_row{"empty_listener_lock", "listener.lock", false},
+                    folder_in_the_way_row{"listener_lock_holding_a_file", "listener.lock", true}),
     [](const auto& row) { return std::string(row.param.rule); });
 
 }  // namespace
