@@ -143,7 +143,7 @@ struct command {
     const char* help;
     const char* footer;  // the end of the command's --help, or nothing
     void (*define_options)(CLI::App& command, option_values& values);
-    int (*run)(const invocation& context, const option_values& values);
+    int (*run)(const invocation& context, const option_values& values, printer& out);
 };
 
 const command commands[] = {
@@ -153,16 +153,16 @@ const command commands[] = {
                        "Print each registration as a JSON object on a line of its own "
                        "(see below)");
      },
-     [](const invocation& context, const option_values& values) {
-         return run_list(context, values.list);
+     [](const invocation& context, const option_values& values, printer& out) {
+         return run_list(context, values.list, out);
      }},
     {"whoami", "Print the agent id the host has in use", nullptr,
      [](CLI::App& whoami, option_values& values) {
          whoami.add_flag("--json", values.whoami.json,
                          "Print it as a JSON object on one line: type \"agent_in_use\", id");
      },
-     [](const invocation& context, const option_values& values) {
-         return run_whoami(context, values.whoami);
+     [](const invocation& context, const option_values& values, printer& out) {
+         return run_whoami(context, values.whoami, out);
      }},
     {"send", "Put a message into an agent's inbox and print the message's name", send_footer,
      [](CLI::App& send, option_values& values) {
@@ -175,8 +175,8 @@ const command commands[] = {
          send.add_option("text", values.send.words,
                          "The message text, its words joined by blanks (default: standard input)");
      },
-     [](const invocation& context, const option_values& values) {
-         return run_send(context, values.send);
+     [](const invocation& context, const option_values& values, printer& out) {
+         return run_send(context, values.send, out);
      }},
     {"ack", "Remove messages from an agent's inbox once they are handled", nullptr,
      [](CLI::App& ack, option_values& values) {
@@ -184,7 +184,7 @@ const command commands[] = {
          ack.add_option("message", values.ack.messages, "Message names, as poll prints them")
              ->required();
      },
-     [](const invocation& context, const option_values& values) {
+     [](const invocation& context, const option_values& values, printer&) {
          return run_ack(context, values.ack);
      }},
     {"poll", "Listen for an agent id for one pulse", poll_footer,
@@ -202,8 +202,8 @@ const command commands[] = {
                        "Print each message, and then how the pulse ended, as a JSON object on a "
                        "line of its own (see below)");
      },
-     [](const invocation& context, const option_values& values) {
-         return run_poll(context, values.poll);
+     [](const invocation& context, const option_values& values, printer& out) {
+         return run_poll(context, values.poll, out);
      }},
 };
 
@@ -335,9 +335,15 @@ std::string explain(const CLI::App& app, const CLI::ParseError& error) {
 }
 
 int dispatch(const CLI::App& app, const option_values& values, const invocation& context) {
+    // The one place the form of the output is chosen: only the command given
+    // has its --json set.
+    const bool json =
+        values.list.json || values.whoami.json || values.send.json || values.poll.json;
+    const auto out =
+        json ? make_json_printer(std::cout, std::cerr) : make_text_printer(std::cout, std::cerr);
     for (const command& row : commands) {
         if (app.got_subcommand(row.name)) {
-            return row.run(context, values);
+            return row.run(context, values, *out);
         }
     }
     throw failure("command line", "no command");  // require_subcommand(1) rules this out
@@ -416,7 +422,7 @@ int run_command_line(invocation& context) {
         return app.exit(request);
     } catch (const CLI::ParseError& error) {
         const int code = report(make_usage_failure("command line", explain(app, error)), std::cerr);
-        std::cerr << "Run 'murl --help' for the commands and their options.\n";
+        note("Run 'murl --help' for the commands and their options.", std::cerr);
         return code;
     }
     drop_text_separator(values.send);

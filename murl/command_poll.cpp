@@ -1,7 +1,5 @@
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -10,7 +8,6 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
-#include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
 #include "platform/error_text.h"
@@ -75,66 +72,6 @@ private:
     std::optional<platform::file_lock> listener_lock_;
 };
 
-// Prints the message `name` as "MESSAGE:<name> bytes=<n>", a line break, its
-// n bytes and a line break, copied through a buffer of a fixed size, so that
-// no message, however large, is held whole. n is the size the file had when
-// it was opened, and exactly n bytes follow, so that no text can forge the
-// next header: bytes a writer adds meanwhile are not delivered, and a file
-// that comes up short (cut meanwhile, or failing to read) is filled to n with
-// NUL bytes and named on standard error.
-void print_message(const std::string& id, const std::string& name,
-                   const platform::readable_file& file) {
-    std::cout << "MESSAGE:" << name << " bytes=" << file.size() << '\n';
-    std::array<char, 64 * 1024> buffer{};
-    std::uint64_t left = file.size();
-    std::error_code error;
-    while (left > 0) {
-        const std::size_t got = file.read(
-            buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left)),
-            error);
-        if (got == 0) {
-            break;
-        }
-        std::cout.write(buffer.data(), static_cast<std::streamsize>(got));
-        left -= got;
-    }
-    if (left > 0) {
-        const std::uint64_t missing = left;
-        buffer.fill('\0');
-        while (left > 0) {
-            const auto chunk = std::min<std::uint64_t>(buffer.size(), left);
-            std::cout.write(buffer.data(), static_cast<std::streamsize>(chunk));
-            left -= chunk;
-        }
-        report(failure("poll " + id + ": message '" + name + "'",
-                       (error ? "reading it failed: " + platform::error_text(error)
-                              : std::string("it was cut short while it was read")) +
-                           "; its last " + std::to_string(missing) + " bytes were sent as NUL"),
-               std::cerr);
-    }
-    std::cout << '\n';
-}
-
-// Prints the message `name` as one JSON object on a line of its own
-// (murl/json_output.h), streamed as print_message streams the text, and names
-// on standard error a file that could not be read as it was judged.
-void print_json_message(const std::string& id, const std::string& name,
-                        const platform::readable_file& file) {
-    file_source source(file);
-    const json_message_written written = write_json_message(std::cout, name, source);
-    if (written.nul_filled() == 0) {
-        return;
-    }
-    const std::string why = written.error
-                                ? "reading it failed: " + platform::error_text(written.error)
-                            : written.unread > 0 ? std::string("it was cut short while it was read")
-                                                 : std::string("it changed while it was read");
-    report(failure("poll " + id + ": message '" + name + "'",
-                   why + "; " + std::to_string(written.nul_filled()) +
-                       " of its bytes were sent as NUL (\"nul_filled\")"),
-           std::cerr);
-}
-
 // Ends the listener when its lock is no longer the one others see: removed
 // (a clean-up of what looked stale), replaced, or its registration moved. A
 // second listener may have claimed the id by then, and two would print the
@@ -163,7 +100,7 @@ void require_lock_held(const std::string& id, const store::registration& registr
 // watched anew.
 store::message_pass deliver_messages(const std::string& id, const store::registration& registration,
                                      const registration_hold& hold, store::inbox& box,
-                                     std::chrono::seconds pulse, bool as_json) {
+                                     std::chrono::seconds pulse, printer& out) {
     const auto deadline = std::chrono::steady_clock::now() + pulse;
     std::set<std::string> named;
     const auto refuse = [&](const store::refused_entry& entry) {
@@ -177,11 +114,7 @@ store::message_pass deliver_messages(const std::string& id, const store::registr
         // A pass prints up to store::max_messages_per_pass messages, each up
         // to 64 MiB: the lock is looked at again before each.
         require_lock_held(id, registration, hold);
-        if (as_json) {
-            print_json_message(id, name, file);
-        } else {
-            print_message(id, name, file);
-        }
+        out.message(id, name, message_source(file));
     };
     const bool watched = platform::environment_value("MURL_NO_INBOX_WATCH") != "1";
     // Started before the first look, so that nothing that lands after the
@@ -239,8 +172,9 @@ void archive_earlier_messages(const store::registration& registration, const sto
                    std::cerr);
         }
         if (archived.folder) {
-            std::cerr << command << ": earlier messages moved to "
-                      << printable(platform::utf8_from_path(*archived.folder)) << '\n';
+            note(command + ": earlier messages moved to " +
+                     platform::utf8_from_path(*archived.folder),
+                 std::cerr);
         }
     } catch (const store::error& error) {
         report(failure(error, command + ": earlier messages not archived"), std::cerr);
@@ -301,7 +235,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
 
 }  // namespace
 
-int run_poll(const invocation& context, const poll_options& options) {
+int run_poll(const invocation& context, const poll_options& options, printer& out) {
     validate(options);
     if (context.newer_murl && context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, *context.newer_murl);
@@ -326,22 +260,12 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
 
-    if (const store::message_pass pass =
-            deliver_messages(options.id, registration, hold, box,
-                             std::chrono::seconds(options.pulse_seconds), options.json);
+    if (const store::message_pass pass = deliver_messages(
+            options.id, registration, hold, box, std::chrono::seconds(options.pulse_seconds), out);
         pass.delivered > 0) {
-        if (options.json) {
-            nlohmann::ordered_json outcome = {
-                {"type", "pulse"}, {"outcome", "messages"}, {"messages", pass.delivered}};
-            if (pass.left > 0) {
-                outcome["left"] = pass.left;
-            }
-            write_json_line(std::cout, outcome);
-        } else if (pass.left > 0) {
-            std::cerr << "poll " << options.id << ": " << pass.left
-                      << " more waiting for the next pulse (a pulse delivers at most "
-                      << store::max_messages_per_pass << ", the oldest first)\n";
-        }
+        out.pulse(options.id, {.how = pulse_record::outcome::messages,
+                               .messages = pass.delivered,
+                               .left = pass.left});
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
@@ -351,16 +275,10 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
     if (options.psyche) {
-        if (options.json) {
-            write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "trigger"}});
-        } else {
-            std::cout << "PULSE_TRIGGER\n";
-        }
+        out.pulse(options.id, {.how = pulse_record::outcome::trigger});
         return exit_status::ok;
     }
-    if (options.json) {
-        write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "elapsed"}});
-    }
+    out.pulse(options.id, {.how = pulse_record::outcome::elapsed});
     return exit_status::pulse_elapsed;
 }
 

@@ -3,11 +3,9 @@
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/standard_streams.h"
 #include "store/inbox.h"
-#include "store/utc_time.h"
 
 namespace murl {
 namespace {
@@ -20,10 +18,10 @@ std::string limit_text() {
 std::string message_text(const send_options& options) {
     if (!options.words) {
         if (platform::standard_input_is_terminal()) {
-            std::cerr << "murl send " << options.id
-                      << ": reading the message from standard input to its end: type it, then "
-                         "end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows)\n"
-                      << std::flush;
+            note("murl send " + options.id +
+                     ": reading the message from standard input to its end: type it, then "
+                     "end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows)",
+                 std::cerr);
         }
         std::error_code error;
         // One byte past the limit tells a message that is too large, without
@@ -49,7 +47,7 @@ std::string message_text(const send_options& options) {
 
 }  // namespace
 
-int run_send(const invocation& context, const send_options& options) {
+int run_send(const invocation& context, const send_options& options, printer& out) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
     if (text.size() > store::max_message_bytes) {
@@ -59,17 +57,7 @@ int run_send(const invocation& context, const send_options& options) {
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::inbox box = root->make_registration(options.id).make_inbox();
     const std::string name = box.deposit(text);
-    if (options.json) {
-        using json = nlohmann::ordered_json;
-        const auto sent = store::sent_time_of(name);
-        write_json_line(std::cout, {{"type", "queued"},
-                                    {"to", options.id},
-                                    {"name", name},
-                                    {"sent", sent ? json(store::utc_text(*sent)) : json(nullptr)},
-                                    {"bytes", text.size()}});
-    } else {
-        std::cout << name << '\n';
-    }
+    out.queued({.to = options.id, .name = name, .bytes = text.size()});
     return exit_status::ok;
 }
 

@@ -1,11 +1,8 @@
-#include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/json_output.h"
 #include "platform/file_read.h"
 #include "platform/utf8_path.h"
 #include "store/agent_id.h"
@@ -18,7 +15,7 @@ constexpr std::size_t max_live_agent_ids_bytes = 1024 * 1024;
 
 }  // namespace
 
-int run_whoami(const invocation& context, const whoami_options& options) {
+int run_whoami(const invocation& context, const whoami_options&, printer& out) {
     const auto path = context.homes.live_agent_ids();
     if (!path) {
         throw failure("whoami", context.homes.why_no_home());
@@ -47,11 +44,7 @@ int run_whoami(const invocation& context, const whoami_options& options) {
         // Not a usage error: the command line was fine, the host's file is not.
         throw failure("whoami", where + " names an invalid agent id '" + id + "'");
     }
-    if (options.json) {
-        write_json_line(std::cout, {{"type", "agent_in_use"}, {"id", id}});
-    } else {
-        std::cout << id << '\n';
-    }
+    out.agent_in_use(id);
     return exit_status::ok;
 }
 

@@ -10,6 +10,7 @@
 
 #include "murl/handoff_switches.h"
 #include "murl/home_directories.h"
+#include "murl/output.h"
 
 namespace murl {
 
@@ -23,7 +24,8 @@ struct invocation {
 
 // Every command that prints takes --json: one JSON object per line instead
 // of text (murl/json_output.h), with the same exit codes and the same words
-// on standard error.
+// on standard error. The printer `out` is the one --json chose
+// (murl/output.h): a command hands it its records.
 
 struct list_options {
     bool json = false;
@@ -40,7 +42,7 @@ struct list_options {
 // (state, pid and alive null without a descriptor; state "broken", error the
 // reason and the others null for one that cannot be read; error null
 // otherwise). "No murls." on standard error when there is none.
-int run_list(const invocation& context, const list_options& options);
+int run_list(const invocation& context, const list_options& options, printer& out);
 
 struct whoami_options {
     bool json = false;
@@ -50,7 +52,7 @@ struct whoami_options {
 // `.claude/LIVE_AGENT_IDS.json`, on standard output (--json:
 // {"type":"agent_in_use","id":..}); exit code 1 when the host names none, or
 // names one that is not a valid agent id (murl/agent_id.h).
-int run_whoami(const invocation& context, const whoami_options& options);
+int run_whoami(const invocation& context, const whoami_options& options, printer& out);
 
 struct send_options {
     std::string id;
@@ -62,7 +64,7 @@ struct send_options {
 // `murl send <id> [<text>...]`: puts a message into the agent's inbox and
 // prints its name (--json: {"type":"queued","to":<id>,"name":..,"sent":..,
 // "bytes":..}).
-int run_send(const invocation& context, const send_options& options);
+int run_send(const invocation& context, const send_options& options, printer& out);
 
 struct ack_options {
     std::string id;
@@ -92,6 +94,6 @@ struct poll_options {
 // {"type":"pulse","outcome":..} object: "messages" (with "messages":<n>, the
 // number printed), "trigger" (PULSE_TRIGGER, --psyche) or "elapsed" (exit
 // code 3).
-int run_poll(const invocation& context, const poll_options& options);
+int run_poll(const invocation& context, const poll_options& options, printer& out);
 
 }  // namespace murl
