@@ -1,4 +1,13 @@
+// `murl list`: one line per registration, in byte order of the agent ids,
+//   <id> state=<state> pid=<pid> alive=<yes|no> messages=<n>
+// or `<id> state=none messages=<n>` for one without a descriptor (messages
+// sent to an agent that never listened), or `<id> state=broken: <why>` for
+// one that cannot be read (exit code 1); with --json one "registration"
+// object each (murl/output.h). "No murls." on standard error when there is
+// none.
 #include <iostream>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
@@ -28,9 +37,7 @@ std::optional<registration_record> read_record(const store::data_root& root,
     return record;
 }
 
-}  // namespace
-
-int run_list(const invocation& context, const list_options&, printer& out) {
+int run_list(const invocation& context, printer& out) {
     const auto root = context.homes.open_store(store::data_root::create::no);
     const auto entries = root ? root->registrations() : std::vector<store::registration_entry>{};
     if (entries.empty()) {
@@ -52,5 +59,24 @@ int run_list(const invocation& context, const list_options&, printer& out) {
     }
     return code;
 }
+
+constexpr const char* list_footer =
+    R"(With --json, one line per registration holding one JSON object,
+  {"type":"registration","id":<id>,"state":<state>,"pid":<pid>,"alive":<bool>,
+   "messages":<n>,"error":null}
+with null state, pid and alive for an id that never listened ("state=none"),
+and "state":"broken", the reason in "error" and null pid, alive and messages
+for a registration that cannot be read (exit code 1).)";
+
+command_run define_list(CLI::App& list, bool& json) {
+    list.add_flag("--json", json,
+                  "Print each registration as a JSON object on a line of its own (see below)");
+    return run_list;
+}
+
+}  // namespace
+
+extern const command list_command{"list", "List the registered agent ids and their listeners",
+                                  list_footer, false, define_list};
 
 }  // namespace murl

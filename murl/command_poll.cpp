@@ -1,8 +1,13 @@
+// `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup] [--json]`:
+// registers as the listener for `id` and listens for at most one pulse; its
+// --help (poll_footer below) says the whole behaviour.
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <set>
 #include <thread>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
@@ -233,8 +238,6 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
     return std::nullopt;
 }
 
-}  // namespace
-
 int run_poll(const invocation& context, const poll_options& options, printer& out) {
     validate(options);
     if (context.newer_murl && context.switches.under_wrapper) {
@@ -281,5 +284,65 @@ int run_poll(const invocation& context, const poll_options& options, printer& ou
     out.pulse(options.id, {.how = pulse_record::outcome::elapsed});
     return exit_status::pulse_elapsed;
 }
+
+constexpr const char* poll_footer =
+    R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
+while another listener for it runs. Then prints the messages waiting in the
+inbox, oldest first, each as "MESSAGE:<name> bytes=<n>", a line break and its
+text, and ends (exit 0): at most 1000 in a pulse, and how many more wait for
+the next one on standard error. Printing removes nothing: a message stays in the inbox, and is
+printed again by the next poll, until 'murl ack' removes it or a --setup moves
+it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
+--psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
+wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
+and the newer murl listens in its place with the same options but --setup:
+this poll then ends with its exit code, or 128+n when a signal n ended it,
+passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
+killed outright. A listener whose listener.lock, registration or murlery is
+removed, moved or replaced while it listens prints nothing more and ends
+(exit 1), since another listener may register then.
+
+With --json, each message is one line holding one JSON object,
+  {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
+"sent" being the time in the name murl gave it (RFC 3339, UTC, to the
+nanosecond; null for a name that holds none), "base64" in place of "text" when
+the bytes are not UTF-8, and "nul_filled":<k> last when k of them could not be
+read and were sent as NUL. The pulse then ends with one more line,
+{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>,
+and "left":<count> when more wait for the next pulse),
+"trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
+text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
+this output it cannot, so a program should read this one.)";
+
+command_run define_poll(CLI::App& poll, bool& json) {
+    auto options = std::make_shared<poll_options>();
+    poll.add_option("id", options->id, "The agent id to listen for")->required();
+    poll.add_option("mode", options->mode, "The listening mode: listen")->required();
+    poll.add_flag("--psyche", options->psyche,
+                  "When the pulse passes, print PULSE_TRIGGER and exit 0");
+    poll.add_option("--pulse-interval", options->pulse_seconds,
+                    "Seconds to wait for a message (1 to 3600)")
+        ->default_val(default_pulse_seconds);
+    poll.add_flag("--setup", options->setup,
+                  "Start afresh: move the messages already in the inbox to archive/");
+    poll.add_flag("--json", json,
+                  "Print each message, and then how the pulse ended, as a JSON object on a "
+                  "line of its own (see below)");
+    return [options, &json](const invocation& context, printer& out) {
+        options->json = json;
+        // A run that may forward at start-up looked for a newer murl then;
+        // one that may not looks now, since only poll relays.
+        invocation here = context;
+        if (!may_forward_at_start_up(context.switches)) {
+            here.newer_murl = find_newer_murl(context.homes, context.switches);
+        }
+        return run_poll(here, *options, out);
+    };
+}
+
+}  // namespace
+
+extern const command poll_command{"poll", "Listen for an agent id for one pulse", poll_footer,
+                                  false, define_poll};
 
 }  // namespace murl

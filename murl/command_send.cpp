@@ -1,4 +1,9 @@
+// `murl send <id> [<text>...]`: puts a message into the agent's inbox and
+// prints its name (--json: a "queued" object).
 #include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
@@ -9,6 +14,12 @@
 
 namespace murl {
 namespace {
+
+struct send_options {
+    std::string id;
+    // Joined with blanks into the message text; no words: standard input.
+    std::optional<std::vector<std::string>> words;
+};
 
 // The limit, in the words the refusal uses.
 std::string limit_text() {
@@ -45,7 +56,15 @@ std::string message_text(const send_options& options) {
     return text;
 }
 
-}  // namespace
+// A "--" right after the id only marks where the text begins.
+void drop_text_separator(send_options& send) {
+    if (send.words && !send.words->empty() && send.words->front() == "--") {
+        send.words->erase(send.words->begin());
+        if (send.words->empty()) {
+            send.words.reset();
+        }
+    }
+}
 
 int run_send(const invocation& context, const send_options& options, printer& out) {
     require_valid_agent_id(options.id);
@@ -60,5 +79,35 @@ int run_send(const invocation& context, const send_options& options, printer& ou
     out.queued({.to = options.id, .name = name, .bytes = text.size()});
     return exit_status::ok;
 }
+
+constexpr const char* send_footer =
+    R"(From the id on, every word is message text, taken as it is: words that look
+like options ("--help", "-h", "--json") are text too: murl's options go before
+the id ('murl send --help', 'murl send --json bob hi'). A "--" right after the id
+only marks where the text begins and is dropped ('murl send bob -- -x' sends
+"-x"); a later "--" is text. Without text words, the message is standard input,
+every byte of it.)";
+
+command_run define_send(CLI::App& send, bool& json) {
+    auto options = std::make_shared<send_options>();
+    send.add_flag("--json", json,
+                  "Print a JSON object on one line naming the message queued: type "
+                  "\"queued\", to, name, sent, bytes (before the id: after it, it is text)");
+    // Options only before the id: from the id on, every word is the message's.
+    send.positionals_at_end();
+    send.add_option("id", options->id, "The receiving agent id")->required();
+    send.add_option("text", options->words,
+                    "The message text, its words joined by blanks (default: standard input)");
+    return [options](const invocation& context, printer& out) {
+        drop_text_separator(*options);
+        return run_send(context, *options, out);
+    };
+}
+
+}  // namespace
+
+extern const command send_command{
+    "send", "Put a message into an agent's inbox and print the message's name", send_footer, false,
+    define_send};
 
 }  // namespace murl

@@ -1,3 +1,8 @@
+// `murl whoami`: the agent id in use, the host's `last_used` entry of
+// `.claude/LIVE_AGENT_IDS.json`, on standard output (--json: an
+// "agent_in_use" object); exit code 1 when the host names none, or names one
+// that is not a valid agent id.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "murl/commands.h"
@@ -13,9 +18,7 @@ namespace {
 // The host writes a few ids there; anything much larger is not its file.
 constexpr std::size_t max_live_agent_ids_bytes = 1024 * 1024;
 
-}  // namespace
-
-int run_whoami(const invocation& context, const whoami_options&, printer& out) {
+int run_whoami(const invocation& context, printer& out) {
     const auto path = context.homes.live_agent_ids();
     if (!path) {
         throw failure("whoami", context.homes.why_no_home());
@@ -47,5 +50,16 @@ int run_whoami(const invocation& context, const whoami_options&, printer& out) {
     out.agent_in_use(id);
     return exit_status::ok;
 }
+
+command_run define_whoami(CLI::App& whoami, bool& json) {
+    whoami.add_flag("--json", json,
+                    "Print it as a JSON object on one line: type \"agent_in_use\", id");
+    return run_whoami;
+}
+
+}  // namespace
+
+extern const command whoami_command{"whoami", "Print the agent id the host has in use", nullptr,
+                                    false, define_whoami};
 
 }  // namespace murl
