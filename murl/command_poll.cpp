@@ -1,11 +1,8 @@
 // `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup] [--json]`:
 // registers as the listener for `id` and listens for at most one pulse; its
 // --help (poll_footer below) says the whole behaviour.
-#include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <set>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +10,7 @@
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
+#include "murl/poll_delivery.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
 #include "platform/error_text.h"
@@ -20,14 +18,6 @@
 
 namespace murl {
 namespace {
-
-// A waiting listener sleeps until its inbox changes, and looks into it then;
-// it also looks now and then whatever it was told (the safety look), since a
-// notification can be lost (some network file systems send none). Without a
-// watch (the system gives none, or MURL_NO_INBOX_WATCH=1 asks for none) it
-// looks on a timer.
-constexpr auto safety_look_interval = std::chrono::seconds(2);
-constexpr auto timer_look_interval = std::chrono::milliseconds(100);
 
 void validate(const poll_options& options) {
     require_valid_agent_id(options.id);
@@ -39,115 +29,6 @@ void validate(const poll_options& options) {
         throw make_usage_failure(
             "--pulse-interval " + std::to_string(options.pulse_seconds),
             "expected whole seconds from 1 to " + std::to_string(max_pulse_seconds));
-    }
-}
-
-// Holds the registration for as long as the listener runs: its listener lock
-// while it listens, and the release when it ends.
-class registration_hold {
-public:
-    registration_hold(const store::registration& registration, platform::file_lock listener_lock)
-        : registration_(registration), listener_lock_(std::move(listener_lock)) {}
-    registration_hold(const registration_hold&) = delete;
-    registration_hold& operator=(const registration_hold&) = delete;
-
-    // Lets go of the listener lock, for the handoff child to take.
-    void hand_over() { listener_lock_.reset(); }
-    // Whether the lock held is still the one others see
-    // (store::registration::holds).
-    bool holds_lock() const { return listener_lock_ && registration_.holds(*listener_lock_); }
-    // Holds the listener lock again, claimed anew.
-    void take_back(platform::file_lock listener_lock) { listener_lock_ = std::move(listener_lock); }
-
-    ~registration_hold() {
-        // The lock first: release leaves alone a registration whose lock is held.
-        listener_lock_.reset();
-        try {
-            registration_.release();
-        } catch (const store::error& error) {
-            report(failure(error, "poll " + registration_.id()), std::cerr);
-        } catch (...) {
-            // Nothing more can be said on the way out; the next listener
-            // treats the leftover registration as stale.
-        }
-    }
-
-private:
-    const store::registration& registration_;
-    std::optional<platform::file_lock> listener_lock_;
-};
-
-// Ends the listener when its lock is no longer the one others see: removed
-// (a clean-up of what looked stale), replaced, or its registration moved. A
-// second listener may have claimed the id by then, and two would print the
-// same messages; ending here keeps one, and loses nothing, since a printed
-// message stays until it is acknowledged.
-void require_lock_held(const std::string& id, const store::registration& registration,
-                       const registration_hold& hold) {
-    if (!hold.holds_lock()) {
-        throw failure("poll " + id,
-                      "its lock " +
-                          platform::utf8_from_path(registration.path() / "listener.lock") +
-                          " was removed or replaced while it listened, so another listener may "
-                          "run for " +
-                          id + " now; this one ends (poll again to listen)");
-    }
-}
-
-// Waits up to `pulse` for messages, and prints the messages waiting as soon
-// as there are any, one at a time as each is read, at most
-// store::max_messages_per_pass of them. Returns how many it printed and how
-// many it left for the next pulse. Each entry that cannot be delivered is
-// named on standard error, once, and does not keep the others back. Before
-// each look and each message it checks that it still holds the
-// registration's lock (require_lock_held), and before each look that `box`
-// is still the registration's inbox: one removed or moved away is made and
-// watched anew.
-store::message_pass deliver_messages(const std::string& id, const store::registration& registration,
-                                     const registration_hold& hold, store::inbox& box,
-                                     std::chrono::seconds pulse, printer& out) {
-    const auto deadline = std::chrono::steady_clock::now() + pulse;
-    std::set<std::string> named;
-    const auto refuse = [&](const store::refused_entry& entry) {
-        if (named.insert(entry.name).second) {
-            report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
-                           platform::read_refusal_reason(entry.why, entry.limit.value_or(0))),
-                   std::cerr);
-        }
-    };
-    const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
-        // A pass prints up to store::max_messages_per_pass messages, each up
-        // to 64 MiB: the lock is looked at again before each.
-        require_lock_held(id, registration, hold);
-        out.message(id, name, message_source(file));
-    };
-    const bool watched = platform::environment_value("MURL_NO_INBOX_WATCH") != "1";
-    // Started before the first look, so that nothing that lands after the
-    // look is missed.
-    auto watch = watched ? registration.watch(box) : std::nullopt;
-    for (;;) {
-        require_lock_held(id, registration, hold);
-        if (!registration.holds(box)) {
-            // A send makes a new inbox where the old one went; watched before
-            // the look, as at the start.
-            box = registration.make_inbox();
-            watch = watched ? registration.watch(box) : std::nullopt;
-        }
-        if (const store::message_pass pass = box.for_each_message(deliver, refuse);
-            pass.delivered > 0) {
-            std::cout.flush();
-            return pass;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return {};
-        }
-        if (watch) {
-            watch->wait_until(std::min(deadline, now + safety_look_interval));
-        } else {
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(timer_look_interval, deadline - now));
-        }
     }
 }
 
