@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "murl/base64.h"
@@ -77,30 +78,21 @@ void append_escape(line_writer& line, unsigned code) {
 void append_character(line_writer& line, const unsigned char* bytes, std::size_t count) {
     if (count == 1) {
         const unsigned char c = bytes[0];
-        switch (c) {
-            case '"':
-                line.append("\\\"");
+        // The characters JSON gives a short escape of their own.
+        constexpr std::array<std::pair<unsigned char, std::string_view>, 7> short_escapes{{
+            {'"', "\\\""},
+            {'\\', "\\\\"},
+            {'\b', "\\b"},
+            {'\f', "\\f"},
+            {'\n', "\\n"},
+            {'\r', "\\r"},
+            {'\t', "\\t"},
+        }};
+        for (const auto& [character, escape] : short_escapes) {
+            if (c == character) {
+                line.append(escape);
                 return;
-            case '\\':
-                line.append("\\\\");
-                return;
-            case '\b':
-                line.append("\\b");
-                return;
-            case '\f':
-                line.append("\\f");
-                return;
-            case '\n':
-                line.append("\\n");
-                return;
-            case '\r':
-                line.append("\\r");
-                return;
-            case '\t':
-                line.append("\\t");
-                return;
-            default:
-                break;
+            }
         }
         if (c < 0x20 || c == 0x7F) {
             append_escape(line, c);
