@@ -113,8 +113,11 @@ _murl() {
     local -a _murl_words=()
     # What this murl names: the murl being completed, never a newer one that
     # it would hand the command line to, and nothing on the terminal.
-    local _murl_table
-    _murl_table=$(TREL_TRAMPOLINE_GUARD=1 "${1:-murl}" __complete 2>/dev/null) || _murl_table=''
+    # A program typed as ~/... is the user's own: bash leaves the ~ to it.
+    local _murl_table program=${1:-murl}
+    # shellcheck disable=SC2088 # the ~ is meant as it was typed
+    [[ $program != "~/"* ]] || program=${HOME-}/${program#"~/"}
+    _murl_table=$(TREL_TRAMPOLINE_GUARD=1 "$program" __complete 2>/dev/null) || _murl_table=''
     # The words before the cursor: the command, its options (and the value
     # of one that takes a value, --pulse-interval, as the next word or after
     # '=', which bash splits off as a word of its own) and its positional
