@@ -11,6 +11,7 @@
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
 #include "murl/poll_delivery.h"
+#include "murl/poll_options.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
 #include "platform/error_text.h"
@@ -199,18 +200,17 @@ command_run define_poll(CLI::App& poll, bool& json) {
     auto options = std::make_shared<poll_options>();
     poll.add_option("id", options->id, "The agent id to listen for")->required();
     poll.add_option("mode", options->mode, "The listening mode: listen")->required();
-    poll.add_flag("--psyche", options->psyche,
-                  "When the pulse passes, print PULSE_TRIGGER and exit 0");
-    poll.add_option("--pulse-interval", options->pulse_seconds,
-                    "Seconds to wait for a message (1 to 3600)")
-        ->default_val(default_pulse_seconds);
-    poll.add_flag("--setup", options->setup,
-                  "Start afresh: move the messages already in the inbox to archive/");
-    poll.add_flag("--json", json,
-                  "Print each message, and then how the pulse ended, as a JSON object on a "
-                  "line of its own (see below)");
-    return [options, &json](const invocation& context, printer& out) {
-        options->json = json;
+    for (const poll_option_row& row : poll_option_rows) {
+        if (const auto* flag = std::get_if<bool poll_options::*>(&row.value)) {
+            poll.add_flag(row.name, (*options).**flag, row.help);
+        } else {
+            int& number = (*options).*std::get<int poll_options::*>(row.value);
+            poll.add_option(row.name, number, row.help)->default_val(number);
+        }
+    }
+    // The printer is chosen from --json before the command runs.
+    poll.callback([options, &json] { json = options->json; });
+    return [options](const invocation& context, printer& out) {
         // A run that may forward at start-up looked for a newer murl then;
         // one that may not looks now, since only poll relays.
         invocation here = context;

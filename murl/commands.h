@@ -58,18 +58,4 @@ struct command {
 // Every command, in the order `murl --help` lists them.
 std::span<const command* const> all_commands();
 
-inline constexpr int default_pulse_seconds = 30;
-inline constexpr int max_pulse_seconds = 3600;
-
-// `murl poll`'s options: also what a relay passes on to the newer murl
-// (murl::handoff_child_arguments).
-struct poll_options {
-    std::string id;
-    std::string mode;  // "listen"
-    bool psyche = false;
-    int pulse_seconds = default_pulse_seconds;
-    bool setup = false;
-    bool json = false;
-};
-
 }  // namespace murl
