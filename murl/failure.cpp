@@ -1,3 +1,5 @@
+// Errors and notes on their way to standard error, and the one escape of
+// outside text in them (murl/failure.h).
 #include "murl/failure.h"
 
 #include "platform/utf8.h"

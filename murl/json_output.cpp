@@ -1,3 +1,5 @@
+// The JSON lines of murl's output (murl/json_output.h): objects as nlohmann/json
+// writes them, and a message streamed in its own writer.
 #include "murl/json_output.h"
 
 #include <algorithm>
