@@ -303,14 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
         typo_row{"close_command",
                  {"lsit"},
                  std::string("'lsit' is not a command; did you mean 'list'? ") + the_commands},
-        typo_row{"hidden_command_is_neither_listed_nor_offered",
-                 {"__complet"},
-                 std::string("'__complet' is not a command; ") + the_commands},
         typo_row{"close_command_before_message_text",
                  {"sned", "bob", "hi"},
                  std::string("'sned' is not a command; did you mean 'send'? ") + the_commands},
         typo_row{
             "far_command", {"bogus"}, std::string("'bogus' is not a command; ") + the_commands},
+        // A hidden command (__complete, for the completion) is no command to
+        // suggest.
+        typo_row{"hidden_command_is_neither_listed_nor_offered",
+                 {"__complet"},
+                 std::string("'__complet' is not a command; ") + the_commands},
         typo_row{"short_word_far_from_every_command",
                  {"ls"},
                  std::string("'ls' is not a command; ") + the_commands},
