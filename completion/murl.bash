@@ -4,23 +4,54 @@
 # bash-completion loads on the first <TAB> after murl; without it, source
 # this file from ~/.bashrc.
 #
-# The commands and options are those of `murl --help` and `murl <command>
-# --help` (tests/shell/completion_test.sh holds the two together). Agent ids
+# The commands and options are those murl itself names (`murl __complete`,
+# made from the rows that make `murl --help` and `murl <command> --help`;
+# tests/shell/completion_test.sh holds the two together). Agent ids
 # come from the store murl uses ($TREL_HOME/murlery, or ~/.trel/murlery),
 # messages from an agent's inbox: only entries that are what murl would make
 # there (a folder under a valid agent id, a regular file under a message
 # name), never through a symbolic link, so nothing odd is ever offered.
 
-# _murl_options <command>: the options that <command> takes; with no command,
-# those of murl itself.
+# _murl_options <command>: the options that <command> takes, from the table
+# in _murl_table; with no command, those of murl itself. An option that takes
+# a value ends in '=' there, and is offered without it.
 _murl_options() {
-    case ${1-} in
-    '') _murl_words=(-h --help --version) ;;
-    poll) _murl_words=(-h --help --psyche --pulse-interval --setup --json) ;;
-    list | whoami | send) _murl_words=(-h --help --json) ;;
-    ack) _murl_words=(-h --help) ;;
-    *) _murl_words=() ;;
-    esac
+    local line
+    local -a words
+    _murl_words=()
+    while IFS= read -r line; do
+        read -ra words <<<"$line"
+        if [[ -z ${1-} && $line == -* ]]; then
+            _murl_words=("${words[@]}")
+        elif [[ -n ${1-} && ${words[0]-} == "$1" ]]; then
+            _murl_words=("${words[@]:1}")
+        else
+            continue
+        fi
+        _murl_words=("${_murl_words[@]%=}")
+        return 0
+    done <<<"$_murl_table"
+}
+
+# _murl_commands: murl's commands, from the table in _murl_table.
+_murl_commands() {
+    local line
+    _murl_words=()
+    while IFS= read -r line; do
+        [[ -z $line || $line == -* ]] || _murl_words+=("${line%% *}")
+    done <<<"$_murl_table"
+}
+
+# _murl_takes_value <command> <option>: whether <option> of <command> takes a
+# value (its word in the table ends in '=').
+_murl_takes_value() {
+    local line
+    while IFS= read -r line; do
+        [[ $line == "$1 "* ]] || continue
+        [[ " $line " == *" $2= "* ]]
+        return
+    done <<<"$_murl_table"
+    return 1
 }
 
 # _murl_murlery: the store's folder of agents, as murl finds it; fails when
@@ -80,9 +111,17 @@ _murl() {
     local command='' options_ended=0 word i
     local -a positionals=()
     local -a _murl_words=()
+    # What this murl names: the murl being completed, never a newer one that
+    # it would hand the command line to, and nothing on the terminal.
+    # A program typed as ~/... is the user's own: bash leaves the ~ to it.
+    local _murl_table program=${1:-murl}
+    # shellcheck disable=SC2088 # the ~ is meant as it was typed
+    [[ $program != "~/"* ]] || program=${HOME-}/${program#"~/"}
+    _murl_table=$(TREL_TRAMPOLINE_GUARD=1 "$program" __complete 2>/dev/null) || _murl_table=''
     # The words before the cursor: the command, its options (and the value
-    # of --pulse-interval, as the next word or after '=', which bash splits
-    # off as a word of its own) and its positional words.
+    # of one that takes a value, --pulse-interval, as the next word or after
+    # '=', which bash splits off as a word of its own) and its positional
+    # words.
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -z $command ]]; then
@@ -95,14 +134,17 @@ _murl() {
         fi
         case $word in
         --) options_ended=1 ;;
-        --pulse-interval)
-            if [[ ${COMP_WORDS[i + 1]-} == = ]]; then
+        -*)
+            if _murl_takes_value "$command" "$word"; then
+                if [[ ${COMP_WORDS[i + 1]-} == = ]]; then
+                    ((i += 2))
+                else
+                    ((i += 1))
+                fi
+            elif [[ ${COMP_WORDS[i + 1]-} == = ]]; then
                 ((i += 2))
-            else
-                ((i += 1))
             fi
             ;;
-        -*) [[ ${COMP_WORDS[i + 1]-} != = ]] || ((i += 2)) ;;
         *) positionals+=("$word") ;;
         esac
     done
@@ -115,7 +157,8 @@ _murl() {
             _murl_options ''
             _murl_offer "$cur" "${_murl_words[@]}"
         else
-            _murl_offer "$cur" list whoami send ack poll
+            _murl_commands
+            _murl_offer "$cur" "${_murl_words[@]}"
         fi
         return 0
     fi

@@ -36,14 +36,14 @@ using json = nlohmann::json;
 
 // The first pass reads `first`, every later one `second`, in reads of the
 // sizes given in turn; the file said it held `size` bytes.
-class changing_source final : public murl::byte_source {
+class changing_source final {
 public:
     changing_source(std::uint64_t size, std::string_view first, std::string_view second,
                     std::vector<std::size_t> reads)
         : size_(size), first_(first), second_(second), reads_(std::move(reads)) {}
 
-    std::uint64_t size() const override { return size_; }
-    std::size_t read(char* buffer, std::size_t capacity, std::error_code&) override {
+    std::uint64_t size() const { return size_; }
+    std::size_t read(char* buffer, std::size_t capacity, std::error_code&) {
         const std::string_view bytes = rewound_ ? second_ : first_;
         const std::size_t count =
             std::min({capacity, bytes.size() - at_, reads_[next_++ % reads_.size()]});
@@ -51,7 +51,7 @@ public:
         at_ += count;
         return count;
     }
-    void rewind(std::error_code&) override {
+    void rewind(std::error_code&) {
         rewound_ = true;
         at_ = 0;
     }
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     changing_source source(first.size(), first, second, reads);
     std::ostringstream out;
-    const auto written = murl::write_json_message(out, "m.msg", source);
+    const auto written = murl::write_json_message(out, "m.msg", murl::message_source(source));
     const std::string line = out.str();
     const auto detail = [&] { return fuzz::printable(line); };
 

@@ -1,4 +1,10 @@
+// `murl ack <id> <message>...`: removes the messages; exit code 1 when one of
+// them is not there or cannot be removed (each is named; the others are
+// removed all the same).
 #include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
@@ -6,6 +12,12 @@
 #include "murl/usage.h"
 
 namespace murl {
+namespace {
+
+struct ack_options {
+    std::string id;
+    std::vector<std::string> messages;
+};
 
 int run_ack(const invocation& context, const ack_options& options) {
     require_valid_agent_id(options.id);
@@ -36,5 +48,18 @@ int run_ack(const invocation& context, const ack_options& options) {
     }
     return code;
 }
+
+command_run define_ack(CLI::App& ack, bool&) {
+    auto options = std::make_shared<ack_options>();
+    ack.add_option("id", options->id, "The agent id")->required();
+    ack.add_option("message", options->messages, "Message names, as poll prints them")->required();
+    return [options](const invocation& context, printer&) { return run_ack(context, *options); };
+}
+
+}  // namespace
+
+extern const command ack_command{"ack",
+                                 "Remove messages from an agent's inbox once they are handled",
+                                 nullptr, false, define_ack};
 
 }  // namespace murl

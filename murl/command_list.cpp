@@ -1,83 +1,47 @@
+// `murl list`: one line per registration, in byte order of the agent ids,
+//   <id> state=<state> pid=<pid> alive=<yes|no> messages=<n>
+// or `<id> state=none messages=<n>` for one without a descriptor (messages
+// sent to an agent that never listened), or `<id> state=broken: <why>` for
+// one that cannot be read (exit code 1); with --json one "registration"
+// object each (murl/output.h). "No murls." on standard error when there is
+// none.
 #include <iostream>
-#include <sstream>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/json_output.h"
 
 namespace murl {
 namespace {
 
-// What `list` shows of one registration.
-struct registration_row {
-    std::optional<store::listener_info> descriptor;
-    bool alive = false;
-    std::size_t messages = 0;
-};
-
-// The row for the registration `listed`; nothing when it went meanwhile.
+// The record of the registration `listed`; nothing when it went meanwhile.
 // Throws store::error when a part of the registration cannot be read.
-std::optional<registration_row> read_row(const store::data_root& root,
-                                         const store::registration_entry& listed) {
+std::optional<registration_record> read_record(const store::data_root& root,
+                                               const store::registration_entry& listed) {
     const auto registration = root.open_registration(listed);
     if (!registration) {
         return std::nullopt;
     }
-    registration_row row;
-    row.descriptor = registration->descriptor();
-    row.alive = row.descriptor && registration->is_alive(*row.descriptor);
+    registration_record record{.id = listed.id, .descriptor = std::nullopt, .messages = 0};
+    if (const auto descriptor = registration->descriptor()) {
+        record.descriptor = registration_record::listener{
+            .state = descriptor->state,
+            .pid = descriptor->pid,
+            .alive = registration->is_alive(*descriptor),
+        };
+    }
     const auto box = registration->open_inbox();
-    row.messages = box ? box->message_count() : 0;
-    return row;
+    record.messages = box ? box->message_count() : 0;
+    return record;
 }
 
-void print_text(const std::string& id, const registration_row& row) {
-    std::ostringstream line;
-    line << id;
-    if (row.descriptor) {
-        line << " state=" << printable(row.descriptor->state) << " pid=" << row.descriptor->pid
-             << " alive=" << (row.alive ? "yes" : "no");
-    } else {
-        line << " state=none";
-    }
-    line << " messages=" << row.messages << '\n';
-    std::cout << line.str();
-}
-
-void print_json(const std::string& id, const registration_row& row) {
-    using json = nlohmann::ordered_json;
-    const auto& info = row.descriptor;
-    write_json_line(std::cout, {{"type", "registration"},
-                                {"id", id},
-                                {"state", info ? json(info->state) : json(nullptr)},
-                                {"pid", info ? json(info->pid) : json(nullptr)},
-                                {"alive", info ? json(row.alive) : json(nullptr)},
-                                {"messages", row.messages},
-                                {"error", nullptr}});
-}
-
-void print_broken(const std::string& id, const std::string& why, bool as_json) {
-    if (as_json) {
-        write_json_line(std::cout, {{"type", "registration"},
-                                    {"id", id},
-                                    {"state", "broken"},
-                                    {"pid", nullptr},
-                                    {"alive", nullptr},
-                                    {"messages", nullptr},
-                                    {"error", printable(why)}});
-    } else {
-        std::cout << id << " state=broken: " << printable(why) << '\n';
-    }
-}
-
-}  // namespace
-
-int run_list(const invocation& context, const list_options& options) {
+int run_list(const invocation& context, printer& out) {
     const auto root = context.homes.open_store(store::data_root::create::no);
     const auto entries = root ? root->registrations() : std::vector<store::registration_entry>{};
     if (entries.empty()) {
-        std::cerr << "No murls.\n";
+        note("No murls.", std::cerr);
         return exit_status::ok;
     }
     // A registration that cannot be read (a link in place of a folder, say)
@@ -85,19 +49,34 @@ int run_list(const invocation& context, const list_options& options) {
     int code = exit_status::ok;
     for (const store::registration_entry& entry : entries) {
         try {
-            if (const auto row = read_row(*root, entry)) {
-                if (options.json) {
-                    print_json(entry.id, *row);
-                } else {
-                    print_text(entry.id, *row);
-                }
+            if (const auto record = read_record(*root, entry)) {
+                out.registration(*record);
             }
         } catch (const store::error& error) {
-            print_broken(entry.id, failure(error).what(), options.json);
+            out.broken_registration(entry.id, failure(error).what());
             code = exit_status::failure;
         }
     }
     return code;
 }
+
+constexpr const char* list_footer =
+    R"(With --json, one line per registration holding one JSON object,
+  {"type":"registration","id":<id>,"state":<state>,"pid":<pid>,"alive":<bool>,
+   "messages":<n>,"error":null}
+with null state, pid and alive for an id that never listened ("state=none"),
+and "state":"broken", the reason in "error" and null pid, alive and messages
+for a registration that cannot be read (exit code 1).)";
+
+command_run define_list(CLI::App& list, bool& json) {
+    list.add_flag("--json", json,
+                  "Print each registration as a JSON object on a line of its own (see below)");
+    return run_list;
+}
+
+}  // namespace
+
+extern const command list_command{"list", "List the registered agent ids and their listeners",
+                                  list_footer, false, define_list};
 
 }  // namespace murl

@@ -1,16 +1,17 @@
-#include <algorithm>
-#include <array>
+// `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup] [--json]`:
+// registers as the listener for `id` and listens for at most one pulse; its
+// --help (poll_footer below) says the whole behaviour.
 #include <chrono>
-#include <cstdint>
 #include <iostream>
-#include <set>
-#include <thread>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
 #include "murl/handoff_steps.h"
-#include "murl/json_output.h"
+#include "murl/poll_delivery.h"
+#include "murl/poll_options.h"
 #include "murl/usage.h"
 #include "platform/environment.h"
 #include "platform/error_text.h"
@@ -18,14 +19,6 @@
 
 namespace murl {
 namespace {
-
-// A waiting listener sleeps until its inbox changes, and looks into it then;
-// it also looks now and then whatever it was told (the safety look), since a
-// notification can be lost (some network file systems send none). Without a
-// watch (the system gives none, or MURL_NO_INBOX_WATCH=1 asks for none) it
-// looks on a timer.
-constexpr auto safety_look_interval = std::chrono::seconds(2);
-constexpr auto timer_look_interval = std::chrono::milliseconds(100);
 
 void validate(const poll_options& options) {
     require_valid_agent_id(options.id);
@@ -37,179 +30,6 @@ void validate(const poll_options& options) {
         throw make_usage_failure(
             "--pulse-interval " + std::to_string(options.pulse_seconds),
             "expected whole seconds from 1 to " + std::to_string(max_pulse_seconds));
-    }
-}
-
-// Holds the registration for as long as the listener runs: its listener lock
-// while it listens, and the release when it ends.
-class registration_hold {
-public:
-    registration_hold(const store::registration& registration, platform::file_lock listener_lock)
-        : registration_(registration), listener_lock_(std::move(listener_lock)) {}
-    registration_hold(const registration_hold&) = delete;
-    registration_hold& operator=(const registration_hold&) = delete;
-
-    // Lets go of the listener lock, for the handoff child to take.
-    void hand_over() { listener_lock_.reset(); }
-    // Whether the lock held is still the one others see
-    // (store::registration::holds).
-    bool holds_lock() const { return listener_lock_ && registration_.holds(*listener_lock_); }
-    // Holds the listener lock again, claimed anew.
-    void take_back(platform::file_lock listener_lock) { listener_lock_ = std::move(listener_lock); }
-
-    ~registration_hold() {
-        // The lock first: release leaves alone a registration whose lock is held.
-        listener_lock_.reset();
-        try {
-            registration_.release();
-        } catch (const store::error& error) {
-            report(failure(error, "poll " + registration_.id()), std::cerr);
-        } catch (...) {
-            // Nothing more can be said on the way out; the next listener
-            // treats the leftover registration as stale.
-        }
-    }
-
-private:
-    const store::registration& registration_;
-    std::optional<platform::file_lock> listener_lock_;
-};
-
-// Prints the message `name` as "MESSAGE:<name> bytes=<n>", a line break, its
-// n bytes and a line break, copied through a buffer of a fixed size, so that
-// no message, however large, is held whole. n is the size the file had when
-// it was opened, and exactly n bytes follow, so that no text can forge the
-// next header: bytes a writer adds meanwhile are not delivered, and a file
-// that comes up short (cut meanwhile, or failing to read) is filled to n with
-// NUL bytes and named on standard error.
-void print_message(const std::string& id, const std::string& name,
-                   const platform::readable_file& file) {
-    std::cout << "MESSAGE:" << name << " bytes=" << file.size() << '\n';
-    std::array<char, 64 * 1024> buffer{};
-    std::uint64_t left = file.size();
-    std::error_code error;
-    while (left > 0) {
-        const std::size_t got = file.read(
-            buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left)),
-            error);
-        if (got == 0) {
-            break;
-        }
-        std::cout.write(buffer.data(), static_cast<std::streamsize>(got));
-        left -= got;
-    }
-    if (left > 0) {
-        const std::uint64_t missing = left;
-        buffer.fill('\0');
-        while (left > 0) {
-            const auto chunk = std::min<std::uint64_t>(buffer.size(), left);
-            std::cout.write(buffer.data(), static_cast<std::streamsize>(chunk));
-            left -= chunk;
-        }
-        report(failure("poll " + id + ": message '" + name + "'",
-                       (error ? "reading it failed: " + platform::error_text(error)
-                              : std::string("it was cut short while it was read")) +
-                           "; its last " + std::to_string(missing) + " bytes were sent as NUL"),
-               std::cerr);
-    }
-    std::cout << '\n';
-}
-
-// Prints the message `name` as one JSON object on a line of its own
-// (murl/json_output.h), streamed as print_message streams the text, and names
-// on standard error a file that could not be read as it was judged.
-void print_json_message(const std::string& id, const std::string& name,
-                        const platform::readable_file& file) {
-    file_source source(file);
-    const json_message_written written = write_json_message(std::cout, name, source);
-    if (written.nul_filled() == 0) {
-        return;
-    }
-    const std::string why = written.error
-                                ? "reading it failed: " + platform::error_text(written.error)
-                            : written.unread > 0 ? std::string("it was cut short while it was read")
-                                                 : std::string("it changed while it was read");
-    report(failure("poll " + id + ": message '" + name + "'",
-                   why + "; " + std::to_string(written.nul_filled()) +
-                       " of its bytes were sent as NUL (\"nul_filled\")"),
-           std::cerr);
-}
-
-// Ends the listener when its lock is no longer the one others see: removed
-// (a clean-up of what looked stale), replaced, or its registration moved. A
-// second listener may have claimed the id by then, and two would print the
-// same messages; ending here keeps one, and loses nothing, since a printed
-// message stays until it is acknowledged.
-void require_lock_held(const std::string& id, const store::registration& registration,
-                       const registration_hold& hold) {
-    if (!hold.holds_lock()) {
-        throw failure("poll " + id,
-                      "its lock " +
-                          platform::utf8_from_path(registration.path() / "listener.lock") +
-                          " was removed or replaced while it listened, so another listener may "
-                          "run for " +
-                          id + " now; this one ends (poll again to listen)");
-    }
-}
-
-// Waits up to `pulse` for messages, and prints the messages waiting as soon
-// as there are any, one at a time as each is read, at most
-// store::max_messages_per_pass of them. Returns how many it printed and how
-// many it left for the next pulse. Each entry that cannot be delivered is
-// named on standard error, once, and does not keep the others back. Before
-// each look and each message it checks that it still holds the
-// registration's lock (require_lock_held), and before each look that `box`
-// is still the registration's inbox: one removed or moved away is made and
-// watched anew.
-store::message_pass deliver_messages(const std::string& id, const store::registration& registration,
-                                     const registration_hold& hold, store::inbox& box,
-                                     std::chrono::seconds pulse, bool as_json) {
-    const auto deadline = std::chrono::steady_clock::now() + pulse;
-    std::set<std::string> named;
-    const auto refuse = [&](const store::refused_entry& entry) {
-        if (named.insert(entry.name).second) {
-            report(failure("poll " + id + ": message '" + entry.name + "' not delivered",
-                           platform::read_refusal_reason(entry.why, entry.limit.value_or(0))),
-                   std::cerr);
-        }
-    };
-    const auto deliver = [&](const std::string& name, const platform::readable_file& file) {
-        // A pass prints up to store::max_messages_per_pass messages, each up
-        // to 64 MiB: the lock is looked at again before each.
-        require_lock_held(id, registration, hold);
-        if (as_json) {
-            print_json_message(id, name, file);
-        } else {
-            print_message(id, name, file);
-        }
-    };
-    const bool watched = platform::environment_value("MURL_NO_INBOX_WATCH") != "1";
-    // Started before the first look, so that nothing that lands after the
-    // look is missed.
-    auto watch = watched ? registration.watch(box) : std::nullopt;
-    for (;;) {
-        require_lock_held(id, registration, hold);
-        if (!registration.holds(box)) {
-            // A send makes a new inbox where the old one went; watched before
-            // the look, as at the start.
-            box = registration.make_inbox();
-            watch = watched ? registration.watch(box) : std::nullopt;
-        }
-        if (const store::message_pass pass = box.for_each_message(deliver, refuse);
-            pass.delivered > 0) {
-            std::cout.flush();
-            return pass;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return {};
-        }
-        if (watch) {
-            watch->wait_until(std::min(deadline, now + safety_look_interval));
-        } else {
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(timer_look_interval, deadline - now));
-        }
     }
 }
 
@@ -239,8 +59,9 @@ void archive_earlier_messages(const store::registration& registration, const sto
                    std::cerr);
         }
         if (archived.folder) {
-            std::cerr << command << ": earlier messages moved to "
-                      << printable(platform::utf8_from_path(*archived.folder)) << '\n';
+            note(command + ": earlier messages moved to " +
+                     platform::utf8_from_path(*archived.folder),
+                 std::cerr);
         }
     } catch (const store::error& error) {
         report(failure(error, command + ": earlier messages not archived"), std::cerr);
@@ -299,9 +120,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
     return std::nullopt;
 }
 
-}  // namespace
-
-int run_poll(const invocation& context, const poll_options& options) {
+int run_poll(const invocation& context, const poll_options& options, printer& out) {
     validate(options);
     if (context.newer_murl && context.switches.under_wrapper) {
         return defer_to_wrapper(options.id, *context.newer_murl);
@@ -326,22 +145,12 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
 
-    if (const store::message_pass pass =
-            deliver_messages(options.id, registration, hold, box,
-                             std::chrono::seconds(options.pulse_seconds), options.json);
+    if (const store::message_pass pass = deliver_messages(
+            options.id, registration, hold, box, std::chrono::seconds(options.pulse_seconds), out);
         pass.delivered > 0) {
-        if (options.json) {
-            nlohmann::ordered_json outcome = {
-                {"type", "pulse"}, {"outcome", "messages"}, {"messages", pass.delivered}};
-            if (pass.left > 0) {
-                outcome["left"] = pass.left;
-            }
-            write_json_line(std::cout, outcome);
-        } else if (pass.left > 0) {
-            std::cerr << "poll " << options.id << ": " << pass.left
-                      << " more waiting for the next pulse (a pulse delivers at most "
-                      << store::max_messages_per_pass << ", the oldest first)\n";
-        }
+        out.pulse(options.id, {.how = pulse_record::outcome::messages,
+                               .messages = pass.delivered,
+                               .left = pass.left});
         return exit_status::ok;
     }
     // A newer murl may have been installed while this one waited.
@@ -351,17 +160,70 @@ int run_poll(const invocation& context, const poll_options& options) {
         }
     }
     if (options.psyche) {
-        if (options.json) {
-            write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "trigger"}});
-        } else {
-            std::cout << "PULSE_TRIGGER\n";
-        }
+        out.pulse(options.id, {.how = pulse_record::outcome::trigger});
         return exit_status::ok;
     }
-    if (options.json) {
-        write_json_line(std::cout, {{"type", "pulse"}, {"outcome", "elapsed"}});
-    }
+    out.pulse(options.id, {.how = pulse_record::outcome::elapsed});
     return exit_status::pulse_elapsed;
 }
+
+constexpr const char* poll_footer =
+    R"(Registers as the listener for <id>, refusing with "DUPLICATE:<id>" (exit 1)
+while another listener for it runs. Then prints the messages waiting in the
+inbox, oldest first, each as "MESSAGE:<name> bytes=<n>", a line break and its
+text, and ends (exit 0): at most 1000 in a pulse, and how many more wait for
+the next one on standard error. Printing removes nothing: a message stays in the inbox, and is
+printed again by the next poll, until 'murl ack' removes it or a --setup moves
+it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
+--psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
+wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
+and the newer murl listens in its place with the same options but --setup:
+this poll then ends with its exit code, or 128+n when a signal n ended it,
+passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
+killed outright. A listener whose listener.lock, registration or murlery is
+removed, moved or replaced while it listens prints nothing more and ends
+(exit 1), since another listener may register then.
+
+With --json, each message is one line holding one JSON object,
+  {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
+"sent" being the time in the name murl gave it (RFC 3339, UTC, to the
+nanosecond; null for a name that holds none), "base64" in place of "text" when
+the bytes are not UTF-8, and "nul_filled":<k> last when k of them could not be
+read and were sent as NUL. The pulse then ends with one more line,
+{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>,
+and "left":<count> when more wait for the next pulse),
+"trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
+text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
+this output it cannot, so a program should read this one.)";
+
+command_run define_poll(CLI::App& poll, bool& json) {
+    auto options = std::make_shared<poll_options>();
+    poll.add_option("id", options->id, "The agent id to listen for")->required();
+    poll.add_option("mode", options->mode, "The listening mode: listen")->required();
+    for (const poll_option_row& row : poll_option_rows) {
+        if (const auto* flag = std::get_if<bool poll_options::*>(&row.value)) {
+            poll.add_flag(row.name, (*options).**flag, row.help);
+        } else {
+            int& number = (*options).*std::get<int poll_options::*>(row.value);
+            poll.add_option(row.name, number, row.help)->default_val(number);
+        }
+    }
+    // The printer is chosen from --json before the command runs.
+    poll.callback([options, &json] { json = options->json; });
+    return [options](const invocation& context, printer& out) {
+        // A run that may forward at start-up looked for a newer murl then;
+        // one that may not looks now, since only poll relays.
+        invocation here = context;
+        if (!may_forward_at_start_up(context.switches)) {
+            here.newer_murl = find_newer_murl(context.homes, context.switches);
+        }
+        return run_poll(here, *options, out);
+    };
+}
+
+}  // namespace
+
+extern const command poll_command{"poll", "Listen for an agent id for one pulse", poll_footer,
+                                  false, define_poll};
 
 }  // namespace murl

@@ -1,16 +1,25 @@
+// `murl send <id> [<text>...]`: puts a message into the agent's inbox and
+// prints its name (--json: a "queued" object).
 #include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/json_output.h"
 #include "murl/usage.h"
 #include "platform/standard_streams.h"
 #include "store/inbox.h"
-#include "store/utc_time.h"
 
 namespace murl {
 namespace {
+
+struct send_options {
+    std::string id;
+    // Joined with blanks into the message text; no words: standard input.
+    std::optional<std::vector<std::string>> words;
+};
 
 // The limit, in the words the refusal uses.
 std::string limit_text() {
@@ -20,10 +29,10 @@ std::string limit_text() {
 std::string message_text(const send_options& options) {
     if (!options.words) {
         if (platform::standard_input_is_terminal()) {
-            std::cerr << "murl send " << options.id
-                      << ": reading the message from standard input to its end: type it, then "
-                         "end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows)\n"
-                      << std::flush;
+            note("murl send " + options.id +
+                     ": reading the message from standard input to its end: type it, then "
+                     "end it with Ctrl-D on a line of its own (Ctrl-Z and Enter on Windows)",
+                 std::cerr);
         }
         std::error_code error;
         // One byte past the limit tells a message that is too large, without
@@ -47,9 +56,17 @@ std::string message_text(const send_options& options) {
     return text;
 }
 
-}  // namespace
+// A "--" right after the id only marks where the text begins.
+void drop_text_separator(send_options& send) {
+    if (send.words && !send.words->empty() && send.words->front() == "--") {
+        send.words->erase(send.words->begin());
+        if (send.words->empty()) {
+            send.words.reset();
+        }
+    }
+}
 
-int run_send(const invocation& context, const send_options& options) {
+int run_send(const invocation& context, const send_options& options, printer& out) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
     if (text.size() > store::max_message_bytes) {
@@ -59,18 +76,38 @@ int run_send(const invocation& context, const send_options& options) {
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::inbox box = root->make_registration(options.id).make_inbox();
     const std::string name = box.deposit(text);
-    if (options.json) {
-        using json = nlohmann::ordered_json;
-        const auto sent = store::sent_time_of(name);
-        write_json_line(std::cout, {{"type", "queued"},
-                                    {"to", options.id},
-                                    {"name", name},
-                                    {"sent", sent ? json(store::utc_text(*sent)) : json(nullptr)},
-                                    {"bytes", text.size()}});
-    } else {
-        std::cout << name << '\n';
-    }
+    out.queued({.to = options.id, .name = name, .bytes = text.size()});
     return exit_status::ok;
 }
+
+constexpr const char* send_footer =
+    R"(From the id on, every word is message text, taken as it is: words that look
+like options ("--help", "-h", "--json") are text too: murl's options go before
+the id ('murl send --help', 'murl send --json bob hi'). A "--" right after the id
+only marks where the text begins and is dropped ('murl send bob -- -x' sends
+"-x"); a later "--" is text. Without text words, the message is standard input,
+every byte of it.)";
+
+command_run define_send(CLI::App& send, bool& json) {
+    auto options = std::make_shared<send_options>();
+    send.add_flag("--json", json,
+                  "Print a JSON object on one line naming the message queued: type "
+                  "\"queued\", to, name, sent, bytes (before the id: after it, it is text)");
+    // Options only before the id: from the id on, every word is the message's.
+    send.positionals_at_end();
+    send.add_option("id", options->id, "The receiving agent id")->required();
+    send.add_option("text", options->words,
+                    "The message text, its words joined by blanks (default: standard input)");
+    return [options](const invocation& context, printer& out) {
+        drop_text_separator(*options);
+        return run_send(context, *options, out);
+    };
+}
+
+}  // namespace
+
+extern const command send_command{
+    "send", "Put a message into an agent's inbox and print the message's name", send_footer, false,
+    define_send};
 
 }  // namespace murl

@@ -1,11 +1,13 @@
-#include <iostream>
-
+// `murl whoami`: the agent id in use, the host's `last_used` entry of
+// `.claude/LIVE_AGENT_IDS.json`, on standard output (--json: an
+// "agent_in_use" object); exit code 1 when the host names none, or names one
+// that is not a valid agent id.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "murl/json_output.h"
 #include "platform/file_read.h"
 #include "platform/utf8_path.h"
 #include "store/agent_id.h"
@@ -16,9 +18,7 @@ namespace {
 // The host writes a few ids there; anything much larger is not its file.
 constexpr std::size_t max_live_agent_ids_bytes = 1024 * 1024;
 
-}  // namespace
-
-int run_whoami(const invocation& context, const whoami_options& options) {
+int run_whoami(const invocation& context, printer& out) {
     const auto path = context.homes.live_agent_ids();
     if (!path) {
         throw failure("whoami", context.homes.why_no_home());
@@ -47,12 +47,19 @@ int run_whoami(const invocation& context, const whoami_options& options) {
         // Not a usage error: the command line was fine, the host's file is not.
         throw failure("whoami", where + " names an invalid agent id '" + id + "'");
     }
-    if (options.json) {
-        write_json_line(std::cout, {{"type", "agent_in_use"}, {"id", id}});
-    } else {
-        std::cout << id << '\n';
-    }
+    out.agent_in_use(id);
     return exit_status::ok;
 }
+
+command_run define_whoami(CLI::App& whoami, bool& json) {
+    whoami.add_flag("--json", json,
+                    "Print it as a JSON object on one line: type \"agent_in_use\", id");
+    return run_whoami;
+}
+
+}  // namespace
+
+extern const command whoami_command{"whoami", "Print the agent id the host has in use", nullptr,
+                                    false, define_whoami};
 
 }  // namespace murl

@@ -1,15 +1,34 @@
-// murl's commands, one file each. Each takes what the start-up found and its
-// own options, writes its output, and returns the exit code; failures are
-// thrown as murl::failure (murl/failure.h).
+// murl's commands, one file each, and the table that lists them. A command's
+// file holds its whole row: its name, its summary and the end of its --help,
+// its own options, and its run; cli.cpp reads the rows to build the command
+// line, `--help` (and so the man page) and the completion's lists
+// (`murl __complete`). A new command is one file, one entry in
+// command_table.cpp, and its line in CMakeLists.txt.
+//
+//   for (const murl::command* row : murl::all_commands()) {
+//       CLI::App* sub = app.add_subcommand(row->name, row->summary);
+//       auto run = row->define(*sub, json);
+//   }
+//
+// A command takes what the start-up found and the printer --json chose
+// (murl/output.h), writes its output through it, and returns the exit code;
+// failures are thrown as murl::failure (murl/failure.h).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "murl/handoff_switches.h"
 #include "murl/home_directories.h"
+#include "murl/output.h"
+
+namespace CLI {
+class App;
+}
 
 namespace murl {
 
@@ -21,77 +40,22 @@ struct invocation {
     std::optional<std::filesystem::path> newer_murl;  // murl::find_newer_murl
 };
 
-// Every command that prints takes --json: one JSON object per line instead
-// of text (murl/json_output.h), with the same exit codes and the same words
-// on standard error.
+// A command as the parser made it: runs once the command line is parsed.
+using command_run = std::function<int(const invocation& context, printer& out)>;
 
-struct list_options {
-    bool json = false;
+// One row of the table.
+struct command {
+    const char* name;
+    const char* summary;  // its line in `murl --help`
+    const char* footer;   // the end of its --help, or nullptr
+    bool hidden;          // left out of --help, the man page and the completion
+    // Adds the command's own options and positionals to `app` (its
+    // subcommand), bound to values that the returned run reads. A command
+    // that prints takes --json, bound to `json`: what chooses the printer.
+    command_run (*define)(CLI::App& app, bool& json);
 };
 
-// `murl list`: one line per registration on standard output, in byte order
-// of the agent ids,
-//   <id> state=<state> pid=<pid> alive=<yes|no> messages=<n>
-// or `<id> state=none messages=<n>` for one without a descriptor (messages
-// sent to an agent that never listened), or `<id> state=broken: <why>` for
-// one that cannot be read (exit code 1); with --json, one object each,
-//   {"type":"registration","id":..,"state":..,"pid":..,"alive":..,
-//    "messages":..,"error":..}
-// (state, pid and alive null without a descriptor; state "broken", error the
-// reason and the others null for one that cannot be read; error null
-// otherwise). "No murls." on standard error when there is none.
-int run_list(const invocation& context, const list_options& options);
-
-struct whoami_options {
-    bool json = false;
-};
-
-// `murl whoami`: the agent id in use, the host's `last_used` entry of
-// `.claude/LIVE_AGENT_IDS.json`, on standard output (--json:
-// {"type":"agent_in_use","id":..}); exit code 1 when the host names none, or
-// names one that is not a valid agent id (murl/agent_id.h).
-int run_whoami(const invocation& context, const whoami_options& options);
-
-struct send_options {
-    std::string id;
-    // Joined with blanks into the message text; no words: standard input.
-    std::optional<std::vector<std::string>> words;
-    bool json = false;
-};
-
-// `murl send <id> [<text>...]`: puts a message into the agent's inbox and
-// prints its name (--json: {"type":"queued","to":<id>,"name":..,"sent":..,
-// "bytes":..}).
-int run_send(const invocation& context, const send_options& options);
-
-struct ack_options {
-    std::string id;
-    std::vector<std::string> messages;
-};
-
-// `murl ack <id> <message>...`: removes the messages; exit code 1 when one of
-// them is not there (the others are removed all the same).
-int run_ack(const invocation& context, const ack_options& options);
-
-inline constexpr int default_pulse_seconds = 30;
-inline constexpr int max_pulse_seconds = 3600;
-
-struct poll_options {
-    std::string id;
-    std::string mode;  // "listen"
-    bool psyche = false;
-    int pulse_seconds = default_pulse_seconds;
-    bool setup = false;
-    bool json = false;
-};
-
-// `murl poll <id> listen [--psyche] [--pulse-interval <s>] [--setup] [--json]`:
-// listens for `id` for at most one pulse; see the command's help (poll_footer
-// in cli.cpp) for the whole behaviour. With --json each message is a
-// "message" object (murl/json_output.h), and the pulse ends with one
-// {"type":"pulse","outcome":..} object: "messages" (with "messages":<n>, the
-// number printed), "trigger" (PULSE_TRIGGER, --psyche) or "elapsed" (exit
-// code 3).
-int run_poll(const invocation& context, const poll_options& options);
+// Every command, in the order `murl --help` lists them.
+std::span<const command* const> all_commands();
 
 }  // namespace murl

@@ -1,54 +1,12 @@
+// Errors and notes on their way to standard error, and the one escape of
+// outside text in them (murl/failure.h).
 #include "murl/failure.h"
 
+#include "platform/utf8.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text` that
-// encodes a character other than a control character, or 0 when there is
-// none there.
-std::size_t printable_sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x20 || lead == 0x7F) {
-        return 0;
-    }
-    if (lead < 0x80) {
-        return 1;
-    }
-    // Per lead byte: the sequence length and the range of its second byte,
-    // which rules out overlong forms, surrogates and values above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    // U+0080 to U+009F: the C1 control characters.
-    if (lead == 0xC2 && byte(1) <= 0x9F) {
-        return 0;
-    }
-    return length;
-}
 
 // What the user can do about an entry of the store that murl refused for who
 // owns it or may change it; empty for any other error.
@@ -87,22 +45,35 @@ int report(const failure& error, std::ostream& err) {
     return error.code();
 }
 
+void note(std::string_view text, std::ostream& err) {
+    err << printable(text) << '\n' << std::flush;
+}
+
 std::string printable(std::string_view text) {
     static constexpr char hex_digits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
-    while (!text.empty()) {
-        if (const std::size_t length = printable_sequence_length(text)) {
-            shown.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(text.front());
+    const auto escape = [&](unsigned char byte) {
         shown += "\\x";
         shown += hex_digits[byte >> 4];
         shown += hex_digits[byte & 0xF];
-        text.remove_prefix(1);
-    }
+    };
+    // A control character is escaped byte by byte, as a stray byte is: the C0
+    // controls and DEL, and U+0080 to U+009F (C2 80 to C2 9F).
+    const auto character = [&](const unsigned char* bytes, std::size_t count) {
+        const bool control = count == 1 ? bytes[0] < 0x20 || bytes[0] == 0x7F
+                                        : count == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
+        if (!control) {
+            shown.append(reinterpret_cast<const char*>(bytes), count);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            escape(bytes[i]);
+        }
+    };
+    platform::utf8_decoder decoder;
+    decoder.take(text, character, escape);
+    decoder.finish(escape);
     return shown;
 }
 

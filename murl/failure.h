@@ -4,7 +4,8 @@
 //   throw murl::make_usage_failure("invalid agent id '" + id + "'", "expected ...");
 //
 // Commands throw; the entry point catches, prints `murl: <what>: <why>` on
-// standard error and exits with the code (murl::report). Errors of the store
+// standard error and exits with the code (murl::report). A line that is no
+// error goes through murl::note. Errors of the store
 // (store::error) become failures here, so that every diagnostic murl writes
 // has that one form.
 #pragma once
@@ -49,6 +50,14 @@ inline failure make_usage_failure(const std::string& what, const std::string& ex
 // Writes `murl: <what>: <why>` and a line break to `err`, as printable text
 // (murl::printable); returns the exit code.
 int report(const failure& error, std::ostream& err);
+
+// Writes a note that is not an error, `text` and a line break, to `err` as
+// printable text, and flushes it. A note says what murl did or what waits
+// ("poll bob: 3 more waiting for the next pulse ...", "No murls."), in the
+// words its help and the README give. With report, the one other shape of a
+// line murl writes on standard error; only the texts the handoff protocol
+// fixes ("HANDOFF:", "HANDOFF_DEFER:") are written otherwise.
+void note(std::string_view text, std::ostream& err);
 
 // `text` made safe to echo in a diagnostic: each control character (bytes
 // 0x00 to 0x1F and 0x7F, and the UTF-8 forms of U+0080 to U+009F) and each

@@ -114,13 +114,18 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer) 
 
 std::vector<std::string> handoff_child_arguments(const poll_options& options) {
     std::vector<std::string> arguments{"poll", options.id, options.mode};
-    if (options.psyche) {
-        arguments.emplace_back("--psyche");
-    }
-    arguments.emplace_back("--pulse-interval");
-    arguments.push_back(std::to_string(options.pulse_seconds));
-    if (options.json) {
-        arguments.emplace_back("--json");
+    for (const poll_option_row& row : poll_option_rows) {
+        if (!row.passed_on) {
+            continue;
+        }
+        if (const auto* flag = std::get_if<bool poll_options::*>(&row.value)) {
+            if (options.**flag) {
+                arguments.emplace_back(row.name);
+            }
+        } else {
+            arguments.emplace_back(row.name);
+            arguments.push_back(std::to_string(options.*std::get<int poll_options::*>(row.value)));
+        }
     }
     return arguments;
 }

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "murl/commands.h"
 #include "murl/handoff_switches.h"
 #include "murl/home_directories.h"
+#include "murl/poll_options.h"
 
 namespace murl {
 
@@ -65,9 +65,10 @@ int defer_to_wrapper(const std::string& id, const std::filesystem::path& newer);
 
 // The command line a relayed listener passes on, made from its parsed
 // options rather than from the words it was given: "poll", the id, the mode,
-// "--psyche" when set, "--pulse-interval" with the pulse, and "--json" when
-// set, so that the newer murl prints what was asked for. Never --setup, in
-// any of its forms, which would wipe the inbox handed over.
+// then each row of murl::poll_option_rows that is passed on, in its one form:
+// a flag when set ("--psyche", "--json", so that the newer murl prints what
+// was asked for), a number always ("--pulse-interval" with the pulse). Never
+// --setup, in any of its forms, which would wipe the inbox handed over.
 std::vector<std::string> handoff_child_arguments(const poll_options& options);
 
 // Announces the relay, runs `newer` with handoff_child_arguments(options),

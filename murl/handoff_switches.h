@@ -29,6 +29,12 @@ struct handoff_switches {
     bool under_wrapper = false;
 };
 
+// Whether this run may forward its command line to a newer murl at start-up:
+// neither guarded nor under a wrapper.
+inline bool may_forward_at_start_up(const handoff_switches& switches) {
+    return !switches.trampoline_guard && !switches.under_wrapper;
+}
+
 // Reads the switches from the environment. A switch is on when its variable
 // is set to "1", and off for any other value.
 handoff_switches read_handoff_switches();

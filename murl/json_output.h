@@ -4,7 +4,7 @@
 //
 //   murl::write_json_line(std::cout, {{"type", "agent_in_use"}, {"id", id}});
 //
-//   murl::file_source source(file);               // a message, open for reading
+//   const murl::message_source source(file);      // a message, open for reading
 //   const auto written = murl::write_json_message(std::cout, name, source);
 //   if (written.nul_filled > 0) { say why on standard error }
 //
@@ -46,7 +46,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/directory.h"
+#include "murl/message_source.h"
 
 namespace murl {
 
@@ -55,42 +55,11 @@ namespace murl {
 // then a line break.
 void write_json_line(std::ostream& out, const nlohmann::ordered_json& object);
 
-// The bytes of a message, as write_json_message reads them: twice, each time
-// from the first byte.
-class byte_source {
-public:
-    virtual ~byte_source() = default;
-    // How many bytes the message has: exactly this many are written,
-    // whatever the reads give.
-    virtual std::uint64_t size() const = 0;
-    // Up to `capacity` bytes into `buffer`; how many it gave, 0 at the end or
-    // when the read failed (with `error` set).
-    virtual std::size_t read(char* buffer, std::size_t capacity, std::error_code& error) = 0;
-    // Back to the first byte, for the next pass; sets `error` when it cannot.
-    virtual void rewind(std::error_code& error) = 0;
-};
-
-// A message file as a byte_source: its size when it was opened, its bytes
-// from its open handle. The file must outlive the source.
-class file_source final : public byte_source {
-public:
-    explicit file_source(const platform::readable_file& file) : file_(file) {}
-    std::uint64_t size() const override { return file_.size(); }
-    std::size_t read(char* buffer, std::size_t capacity, std::error_code& error) override {
-        return file_.read(buffer, capacity, error);
-    }
-    void rewind(std::error_code& error) override { file_.rewind(error); }
-
-private:
-    const platform::readable_file& file_;
-};
-
 // The size of the buffer each pass reads through.
 inline constexpr std::size_t json_chunk_bytes = 64 * 1024;
 
 // What write_json_message wrote, beyond the bytes themselves.
 struct json_message_written {
-    bool base64 = false;  // the bytes went into "base64", not "text"
     // Bytes written as NUL because they could not be read: the file came up
     // short, a read failed, or going back to its start failed.
     std::uint64_t unread = 0;
@@ -103,12 +72,12 @@ struct json_message_written {
 };
 
 // Writes the message `name` (a valid message name, store::is_valid_message_name)
-// with the bytes of `source` as one line (see the top of this header). Reads
-// `source` from where it stands (a file just opened: its first byte) to judge
-// it, then again after a rewind to write it, through a read buffer and a
-// write buffer of json_chunk_bytes each: it holds no more than those, however
-// large the message.
+// with the bytes of `source` as one line (see the top of this header), in
+// "base64" when they were judged not UTF-8. Reads `source` from where it stands (a file just
+// opened: its first byte) to judge it, then again after a rewind to write it, through a read buffer
+// and a write buffer of json_chunk_bytes each: it holds no more than those, however large the
+// message.
 json_message_written write_json_message(std::ostream& out, std::string_view name,
-                                        byte_source& source);
+                                        const message_source& source);
 
 }  // namespace murl

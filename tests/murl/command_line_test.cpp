@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                     64,
                     "murl: command line: 'bogus' is not a command; the commands are list, whoami, "
                     "send, ack, poll\n"},
+        refusal_row{"usage_error_ends_with_a_note_pointing_at_the_help",
+                    nullptr,
+                    {"bogus"},
+                    64,
+                    "ack, poll\nRun 'murl --help' for the commands and their options.\n"},
         refusal_row{"unknown_command_before_text_is_named",
                     nullptr,
                     {"sned", "bob", "hi"},
@@ -303,6 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("'sned' is not a command; did you mean 'send'? ") + the_commands},
         typo_row{
             "far_command", {"bogus"}, std::string("'bogus' is not a command; ") + the_commands},
+        // A hidden command (__complete, for the completion) is no command to
+        // suggest.
+        typo_row{"hidden_command_is_neither_listed_nor_offered",
+                 {"__complet"},
+                 std::string("'__complet' is not a command; ") + the_commands},
         typo_row{"short_word_far_from_every_command",
                  {"ls"},
                  std::string("'ls' is not a command; ") + the_commands},

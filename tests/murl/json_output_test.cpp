@@ -25,7 +25,7 @@ using json = nlohmann::json;
 // then one after each rewind; the last repeats) serves its own bytes, in
 // reads of at most the sizes given in turn (cycled), and `size` is what the
 // file said when it was opened.
-class memory_source final : public murl::byte_source {
+class memory_source final {
 public:
     explicit memory_source(std::string bytes, std::vector<std::size_t> reads = {})
         : size_(bytes.size()), passes_{std::move(bytes)}, reads_(std::move(reads)) {}
@@ -36,8 +36,8 @@ public:
     void fail_rewinds() { rewind_fails_ = true; }
     int rewinds() const { return rewinds_; }
 
-    std::uint64_t size() const override { return size_; }
-    std::size_t read(char* buffer, std::size_t capacity, std::error_code&) override {
+    std::uint64_t size() const { return size_; }
+    std::size_t read(char* buffer, std::size_t capacity, std::error_code&) {
         const std::string& bytes = passes_[std::min(pass_, passes_.size() - 1)];
         std::size_t count = std::min(capacity, bytes.size() - at_);
         if (!reads_.empty()) {
@@ -47,7 +47,7 @@ public:
         at_ += count;
         return count;
     }
-    void rewind(std::error_code& error) override {
+    void rewind(std::error_code& error) {
         ++rewinds_;
         if (rewind_fails_) {
             error = std::make_error_code(std::errc::io_error);
@@ -75,7 +75,7 @@ struct written_line {
 
 written_line write(memory_source& source, const std::string& name = "m.msg") {
     std::ostringstream out;
-    const auto written = murl::write_json_message(out, name, source);
+    const auto written = murl::write_json_message(out, name, murl::message_source(source));
     return {out.str(), written};
 }
 
@@ -125,7 +125,7 @@ TEST_P(message_bytes_rules, round_trip_through_one_line) {
         memory_source source(row.bytes, reads);
         const auto [line, written] = write(source);
         expect_round_trip(line, row.bytes);
-        EXPECT_EQ(written.base64, !row.utf8);
+        EXPECT_EQ(parsed_line(line).contains("base64"), !row.utf8);
         EXPECT_EQ(written.nul_filled(), 0u);
     }
 }
@@ -273,7 +273,7 @@ TEST(json_message, any_bytes_in_any_reads_round_trip) {
         memory_source source(bytes, reads);
         const auto [line, written] = write(source);
         expect_round_trip(line, bytes);
-        as_text += written.base64 ? 0 : 1;
+        as_text += parsed_line(line).contains("text") ? 1 : 0;
         if (testing::Test::HasFailure()) {
             ADD_FAILURE() << "row " << rows << " failed";
             break;

@@ -3,7 +3,9 @@
 # in a throw-away store:
 #   completion_test.sh <completion/murl.bash> <murl>
 # A table of command lines and what each offers; then what it offers against
-# what the built murl's help says, so that neither can change alone.
+# what the built murl's help says, so that neither can change alone (the
+# completion reads its lists from `murl __complete`, and --help and the man
+# page come from the same rows).
 set -u
 completion=$1
 murl=$2
@@ -26,6 +28,10 @@ ln -s "$scratch/elsewhere/inbox/planted.msg" "$murlery/bob/inbox/linked.msg"
 mkfifo "$murlery/bob/inbox/fifo.msg"
 mkdir -p "$murlery/carol"
 ln -s "$scratch/elsewhere/inbox" "$murlery/carol/inbox"
+
+# The completion asks the murl it completes for its commands and options
+# (`murl __complete`): the built one.
+PATH=$(dirname "$murl"):$PATH
 
 # shellcheck source=../../completion/murl.bash
 source "$completion"
