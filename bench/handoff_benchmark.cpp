@@ -6,8 +6,8 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
-#include "platform/path_rules.h"
 #include "handoff/pending_install.h"
+#include "platform/path_rules.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void equal_paths_lexically_equal(benchmark::State& state) {
     const std::string b = "/home/user//.claude/plugins/./cache/trel/2.0.0/murl/";
     for (auto _ : state) {
         benchmark::DoNotOptimize(platform::equal_paths(std::string_view(a), std::string_view(b),
-                                                      platform::path_style::posix));
+                                                       platform::path_style::posix));
     }
 }
 BENCHMARK(equal_paths_lexically_equal);

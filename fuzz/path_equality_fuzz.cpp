@@ -36,10 +36,10 @@ bool paths_equal(std::string_view a, std::string_view b, path_style style) {
     const bool narrow = platform::equal_paths(a, b, style);
     const std::wstring wide_a = widened(a);
     const std::wstring wide_b = widened(b);
-    fuzz::require(
-        narrow == platform::equal_paths(std::wstring_view(wide_a), std::wstring_view(wide_b), style),
-        "narrow and wide text compare alike",
-        [&] { return fuzz::printable(a) + " vs " + fuzz::printable(b); });
+    fuzz::require(narrow == platform::equal_paths(std::wstring_view(wide_a),
+                                                  std::wstring_view(wide_b), style),
+                  "narrow and wide text compare alike",
+                  [&] { return fuzz::printable(a) + " vs " + fuzz::printable(b); });
     return narrow;
 }
 

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "platform/path_rules.h"
 #include "murl/failure.h"
 #include "platform/directory.h"
 #include "platform/environment.h"
+#include "platform/path_rules.h"
 #include "platform/utf8_path.h"
 
 namespace murl {

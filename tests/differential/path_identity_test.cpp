@@ -230,7 +230,7 @@ TEST(equal_paths, never_calls_two_different_files_equal) {
             const spelling& b = spellings[j];
             ++pairs;
             if (!platform::equal_paths(std::wstring_view(a.path), std::wstring_view(b.path),
-                                      platform::path_style::windows)) {
+                                       platform::path_style::windows)) {
                 same_file_other_text += a.identity && b.identity && *a.identity == *b.identity;
                 continue;
             }

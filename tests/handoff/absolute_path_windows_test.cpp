@@ -12,8 +12,8 @@
 
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/temporary_directory.h"
-#include "platform/path_rules.h"
 #include "handoff/pending_install.h"
+#include "platform/path_rules.h"
 #include "unit_fixtures.h"
 
 namespace {
