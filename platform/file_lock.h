@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "platform/file_identity.h"
+#include "platform/owned_handle.h"
 
 namespace platform {
 
@@ -35,13 +36,7 @@ public:
     static std::optional<file_lock> acquire(const std::filesystem::path& path,
                                             std::error_code& error);
 
-    file_lock(file_lock&& other) noexcept;
-    file_lock& operator=(file_lock&& other) noexcept;
-    file_lock(const file_lock&) = delete;
-    file_lock& operator=(const file_lock&) = delete;
-
-    // Releases the lock and closes the file.
-    ~file_lock();
+    // Move-only; destroying the holder releases the lock and closes the file.
 
     // Which file the lock is held on (POSIX: its device and inode), to be
     // compared with what its name leads to now (directory::identity_of). No
@@ -50,11 +45,12 @@ public:
 
 private:
     friend class directory;
+    // Releases the lock held on `handle` and closes it.
+    static void release(std::intptr_t handle) noexcept;
     explicit file_lock(std::intptr_t handle) noexcept : handle_(handle) {}
-    void release() noexcept;
 
-    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
-    std::intptr_t handle_ = -1;
+    // POSIX: the file descriptor; Windows: the HANDLE.
+    owned_handle<std::intptr_t, -1, &file_lock::release> handle_;
 };
 
 }  // namespace platform

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "platform/posix/read_all.h"
+#include "platform/posix/regular_file.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -86,43 +85,6 @@ std::error_code open_refusal(int dir, const std::string& name, int failed) {
 
 }  // namespace
 
-void readable_file::close() noexcept {
-    posix::unique_fd(fd_of(std::exchange(handle_, -1))).reset();
-}
-
-std::size_t readable_file::read(char* buffer, std::size_t capacity, std::error_code& error) const {
-    error.clear();
-    for (;;) {
-        const ssize_t got = ::read(fd_of(handle_), buffer, capacity);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            error = last_error();
-            return 0;
-        }
-    }
-}
-
-std::optional<std::string> readable_file::read_all(std::size_t max_bytes,
-                                                   std::error_code& error) const {
-    error.clear();
-    std::string content;
-    content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size_, max_bytes)));
-    // One byte past the limit tells a file that grew since it was opened.
-    const std::size_t most =
-        max_bytes == std::numeric_limits<std::size_t>::max() ? max_bytes : max_bytes + 1;
-    if (const int failed = posix::read_all(fd_of(handle_), content, most); failed != 0) {
-        error.assign(failed, std::generic_category());
-        return std::nullopt;
-    }
-    if (content.size() > max_bytes) {
-        error = file_refusal::too_large;
-        return std::nullopt;
-    }
-    return content;
-}
-
 std::optional<directory> directory::open(const std::filesystem::path& path,
                                          std::error_code& error) {
     error.clear();
@@ -136,8 +98,8 @@ std::optional<directory> directory::open(const std::filesystem::path& path,
     return directory(dir.release(), path);
 }
 
-void directory::close() noexcept {
-    posix::unique_fd(fd_of(std::exchange(handle_, -1))).reset();
+void directory::close_handle(std::intptr_t handle) noexcept {
+    posix::close_descriptor(fd_of(handle));
 }
 
 std::filesystem::path directory::path_of(std::string_view name) const {
@@ -147,7 +109,7 @@ std::filesystem::path directory::path_of(std::string_view name) const {
 entry_kind directory::kind_of(std::string_view name, std::error_code& error) const {
     error.clear();
     struct stat status {};
-    if (::fstatat(fd_of(handle_), c_name(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(fd_of(handle_.get()), c_name(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             error = last_error();
         }
@@ -171,12 +133,12 @@ std::optional<directory> directory::open_folder(std::string_view name,
                                                 std::error_code& error) const {
     error.clear();
     const std::string entry = c_name(name);
-    posix::unique_fd dir(
-        ::openat(fd_of(handle_), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    posix::unique_fd dir(::openat(fd_of(handle_.get()), entry.c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) {
         const int failed = errno;
         if (failed != ENOENT) {
-            error = open_refusal(fd_of(handle_), entry, failed);
+            error = open_refusal(fd_of(handle_.get()), entry, failed);
         }
         return std::nullopt;
     }
@@ -187,7 +149,7 @@ std::optional<directory> directory::make_folder(std::string_view name,
                                                 std::error_code& error) const {
     const std::string entry = c_name(name);
     bool made = false;
-    if (::mkdirat(fd_of(handle_), entry.c_str(), private_folder) == 0) {
+    if (::mkdirat(fd_of(handle_.get()), entry.c_str(), private_folder) == 0) {
         made = true;
     } else if (errno != EEXIST) {
         error = last_error();
@@ -202,11 +164,11 @@ std::optional<directory> directory::make_folder(std::string_view name,
     }
     if (made) {
         // The umask may have taken bits away; the folder is the user's alone.
-        if (::fchmod(fd_of(folder->handle_), private_folder) != 0) {
+        if (::fchmod(fd_of(folder->handle_.get()), private_folder) != 0) {
             error = last_error();
             return std::nullopt;
         }
-        if (const int failed = sync(fd_of(handle_)); failed != 0) {
+        if (const int failed = sync(fd_of(handle_.get())); failed != 0) {
             error.assign(failed, std::generic_category());
             return std::nullopt;
         }
@@ -221,43 +183,28 @@ std::optional<readable_file> directory::open_file(std::string_view name, std::ui
     const std::string entry = c_name(name);
     // O_NONBLOCK: a FIFO with no writer cannot hold the open; O_NOCTTY: a
     // terminal does not become this process's own.
-    posix::unique_fd file(::openat(fd_of(handle_), entry.c_str(),
+    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         const int failed = errno;
         if (failed == ENXIO) {
             error = file_refusal::not_regular_file;  // a socket, a device with nothing behind it
         } else if (failed != ENOENT) {
-            error = open_refusal(fd_of(handle_), entry, failed);
+            error = open_refusal(fd_of(handle_.get()), entry, failed);
         }
         return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        error = last_error();
+    const auto size = posix::regular_file_size(file.get(), error);
+    if (!size) {
         return std::nullopt;
     }
-    if (!S_ISREG(status.st_mode)) {
-        error = file_refusal::not_regular_file;
-        return std::nullopt;
-    }
-    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > max_bytes) {
-        error = file_refusal::too_large;
-        return std::nullopt;
-    }
-    // Reads of a regular file never wait; blocking mode keeps read() simple.
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = last_error();
-        return std::nullopt;
-    }
-    return readable_file(file.release(), static_cast<std::uint64_t>(status.st_size));
+    return readable_file::adopt(file.release(), *size, max_bytes, error);
 }
 
 std::error_code directory::create_new_file(std::string_view name, std::string_view content,
                                            flush flushed) const {
     const std::string entry = c_name(name);
-    posix::unique_fd file(::openat(fd_of(handle_), entry.c_str(),
+    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    private_file));
     if (!file) {
@@ -275,19 +222,20 @@ std::error_code directory::create_new_file(std::string_view name, std::string_vi
         failed = errno;
     }
     if (failed != 0) {
-        ::unlinkat(fd_of(handle_), entry.c_str(), 0);
+        ::unlinkat(fd_of(handle_.get()), entry.c_str(), 0);
         return {failed, std::generic_category()};
     }
     return {};
 }
 
 std::error_code directory::rename(std::string_view from, std::string_view to, flush flushed) const {
-    if (::renameat(fd_of(handle_), c_name(from).c_str(), fd_of(handle_), c_name(to).c_str()) != 0) {
+    if (::renameat(fd_of(handle_.get()), c_name(from).c_str(), fd_of(handle_.get()),
+                   c_name(to).c_str()) != 0) {
         return last_error();
     }
     // The rename is a change of the folder: on storage once the folder is.
     if (flushed == flush::yes) {
-        if (const int failed = sync(fd_of(handle_)); failed != 0) {
+        if (const int failed = sync(fd_of(handle_.get())); failed != 0) {
             return {failed, std::generic_category()};
         }
     }
@@ -299,8 +247,8 @@ std::error_code directory::move_to(std::string_view from, const directory& targe
     const std::string source = c_name(from);
     const std::string destination = c_name(to);
 #if defined(RENAME_NOREPLACE)
-    if (::renameat2(fd_of(handle_), source.c_str(), fd_of(target.handle_), destination.c_str(),
-                    RENAME_NOREPLACE) == 0) {
+    if (::renameat2(fd_of(handle_.get()), source.c_str(), fd_of(target.handle_.get()),
+                    destination.c_str(), RENAME_NOREPLACE) == 0) {
         return {};
     }
     if (errno != EINVAL) {
@@ -309,25 +257,26 @@ std::error_code directory::move_to(std::string_view from, const directory& targe
     // A file system that cannot refuse to replace: look first.
 #endif
     struct stat status {};
-    if (::fstatat(fd_of(target.handle_), destination.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(fd_of(target.handle_.get()), destination.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+        0) {
         return std::make_error_code(std::errc::file_exists);
     }
-    if (::renameat(fd_of(handle_), source.c_str(), fd_of(target.handle_), destination.c_str()) !=
-        0) {
+    if (::renameat(fd_of(handle_.get()), source.c_str(), fd_of(target.handle_.get()),
+                   destination.c_str()) != 0) {
         return last_error();
     }
     return {};
 }
 
 std::error_code directory::remove_file(std::string_view name) const {
-    if (::unlinkat(fd_of(handle_), c_name(name).c_str(), 0) != 0) {
+    if (::unlinkat(fd_of(handle_.get()), c_name(name).c_str(), 0) != 0) {
         return last_error();
     }
     return {};
 }
 
 std::error_code directory::remove_empty_folder(std::string_view name) const {
-    if (::unlinkat(fd_of(handle_), c_name(name).c_str(), AT_REMOVEDIR) != 0) {
+    if (::unlinkat(fd_of(handle_.get()), c_name(name).c_str(), AT_REMOVEDIR) != 0) {
         return last_error();
     }
     return {};
@@ -337,13 +286,13 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
                                          std::error_code& error) const {
     error.clear();
     const std::string entry = c_name(name);
-    posix::unique_fd file(::openat(fd_of(handle_), entry.c_str(),
+    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                                    private_file));
     if (!file) {
         const int failed = errno;
         error = failed == ENXIO ? make_error_code(file_refusal::not_regular_file)
-                                : open_refusal(fd_of(handle_), entry, failed);
+                                : open_refusal(fd_of(handle_.get()), entry, failed);
         return std::nullopt;
     }
     struct stat status {};
@@ -401,14 +350,14 @@ bool directory::is_locked(std::string_view name, std::error_code& error) const {
     error.clear();
     const std::string entry = c_name(name);
     // Read only and never created: a look leaves the folder as it was.
-    posix::unique_fd file(::openat(fd_of(handle_), entry.c_str(),
+    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         const int failed = errno;
         if (failed == ENXIO) {
             error = file_refusal::not_regular_file;
         } else if (failed != ENOENT) {
-            error = open_refusal(fd_of(handle_), entry, failed);
+            error = open_refusal(fd_of(handle_.get()), entry, failed);
         }
         return false;
     }
@@ -439,7 +388,7 @@ std::optional<std::chrono::system_clock::time_point> directory::modification_tim
     std::string_view name, std::error_code& error) const {
     error.clear();
     struct stat status {};
-    if (::fstatat(fd_of(handle_), c_name(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(fd_of(handle_.get()), c_name(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             error = last_error();
         }

@@ -53,7 +53,7 @@ entry_kind kind_of_listing(unsigned char type) {
 }  // namespace
 
 std::error_code directory::require_private(tighten how, entry_owner& seen) const {
-    const int fd = static_cast<int>(handle_);
+    const int fd = static_cast<int>(handle_.get());
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         return last_error();
@@ -78,7 +78,7 @@ std::error_code directory::require_private(tighten how, entry_owner& seen) const
 
 std::optional<entry_owner> directory::owner_of(std::string_view name) const {
     struct stat status {};
-    if (::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &status,
+    if (::fstatat(static_cast<int>(handle_.get()), std::string(name).c_str(), &status,
                   AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
@@ -87,7 +87,7 @@ std::optional<entry_owner> directory::owner_of(std::string_view name) const {
 
 std::optional<file_identity> directory::identity() const {
     struct stat status {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+    if (::fstat(static_cast<int>(handle_.get()), &status) != 0) {
         return std::nullopt;
     }
     return identity_in(status);
@@ -95,7 +95,7 @@ std::optional<file_identity> directory::identity() const {
 
 std::optional<file_identity> directory::identity_of(std::string_view name) const {
     struct stat status {};
-    if (::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &status,
+    if (::fstatat(static_cast<int>(handle_.get()), std::string(name).c_str(), &status,
                   AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
@@ -109,7 +109,7 @@ void directory::for_each_entry(
     // fdopendir takes the descriptor it is given: hand it a second one that
     // reads from the start.
     posix::unique_fd copy(
-        ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::openat(static_cast<int>(handle_.get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy) {
         error = last_error();
         return;
@@ -142,7 +142,7 @@ void directory::for_each_entry(
 
 std::optional<file_identity> file_lock::identity() const {
     struct stat status {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+    if (::fstat(static_cast<int>(handle_.get()), &status) != 0) {
         return std::nullopt;
     }
     return identity_in(status);

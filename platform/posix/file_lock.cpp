@@ -30,9 +30,9 @@ std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
     return file_lock(file.release());
 }
 
-void file_lock::release() noexcept {
+void file_lock::release(std::intptr_t handle) noexcept {
     // Closing the only descriptor releases the lock.
-    posix::unique_fd(static_cast<int>(std::exchange(handle_, -1))).reset();
+    posix::close_descriptor(static_cast<int>(handle));
 }
 
 }  // namespace platform

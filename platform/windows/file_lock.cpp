@@ -2,18 +2,9 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/windows/unique_handle.h"
 
 namespace platform {
-namespace {
-
-HANDLE as_handle(std::intptr_t value) {
-    return reinterpret_cast<HANDLE>(value);
-}
-
-}  // namespace
 
 std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
                                             std::error_code& error) {
@@ -32,16 +23,15 @@ std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
         error.assign(static_cast<int>(::GetLastError()), std::system_category());
         return std::nullopt;
     }
-    return file_lock(reinterpret_cast<std::intptr_t>(file.release()));
+    return file_lock(windows::as_value(file.release()));
 }
 
-void file_lock::release() noexcept {
-    if (handle_ != -1) {
-        // Owned again here, so that the handle is closed however this ends.
-        const windows::unique_handle file(as_handle(std::exchange(handle_, -1)));
-        OVERLAPPED whole_file{};
-        ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole_file);
-    }
+void file_lock::release(std::intptr_t handle) noexcept {
+    // Unlocked before the handle closes: the system releases the locks of a
+    // closed handle only when it gets round to it.
+    const windows::unique_handle file(windows::as_handle(handle));
+    OVERLAPPED whole_file{};
+    ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole_file);
 }
 
 }  // namespace platform
