@@ -19,11 +19,10 @@ std::optional<file_lock> directory::lock(std::string_view name, std::chrono::mil
     if (!path) {
         return std::nullopt;
     }
-    // Shared with everyone, as file_lock::acquire opens it: the lock, not the
-    // sharing, keeps others out. Backup semantics let a folder there be
-    // opened, and refused on the handle.
-    // A file that another process holds without sharing it is waited for
-    // like a held lock.
+    // Shared with everyone: the lock, not the sharing, keeps others out.
+    // Backup semantics let a folder there be opened, and refused on the
+    // handle. A file that another process holds without sharing it is waited
+    // for like a held lock.
     const auto give_up = std::chrono::steady_clock::now() + wait;
     DWORD failed = 0;
     windows::unique_handle file = windows::open_entry(
