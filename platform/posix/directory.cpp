@@ -1,7 +1,9 @@
+// platform::directory on POSIX: a folder's descriptor, and the *at calls
+// with O_NOFOLLOW on the entries below it. The locks are in
+// directory_lock.cpp, the ownership checks in directory_ownership.cpp.
 #include "platform/directory.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,31 +11,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "platform/posix/entry_at.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
-constexpr mode_t private_folder = 0700;
-constexpr mode_t private_file = 0600;
-constexpr auto lock_retry_interval = std::chrono::milliseconds(10);
-
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
-
-int fd_of(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
-
-// `name` as a C string; names are single components without NUL.
-std::string c_name(std::string_view name) {
-    return std::string(name);
-}
+using posix::c_name;
+using posix::fd_of;
+using posix::last_error;
+using posix::open_refusal;
+using posix::private_file;
+using posix::private_folder;
 
 int sync(int fd) {
     while (::fsync(fd) != 0) {
@@ -69,18 +61,6 @@ entry_kind kind_of_mode(mode_t mode) {
         return entry_kind::link;
     }
     return entry_kind::other;
-}
-
-// Why opening `name` in `dir` with O_NOFOLLOW failed with `failed`: a link
-// there is file_refusal::link, whatever the system said (ELOOP, or ENOTDIR
-// with O_DIRECTORY); anything else is the system's error.
-std::error_code open_refusal(int dir, const std::string& name, int failed) {
-    struct stat status {};
-    if (::fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(status.st_mode)) {
-        return file_refusal::link;
-    }
-    return {failed, std::generic_category()};
 }
 
 }  // namespace
@@ -280,108 +260,6 @@ std::error_code directory::remove_empty_folder(std::string_view name) const {
         return last_error();
     }
     return {};
-}
-
-std::optional<file_lock> directory::lock(std::string_view name, std::chrono::milliseconds wait,
-                                         std::error_code& error) const {
-    error.clear();
-    const std::string entry = c_name(name);
-    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
-                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                   private_file));
-    if (!file) {
-        const int failed = errno;
-        error = failed == ENXIO ? make_error_code(file_refusal::not_regular_file)
-                                : open_refusal(fd_of(handle_.get()), entry, failed);
-        return std::nullopt;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        error = last_error();
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = file_refusal::not_regular_file;
-        return std::nullopt;
-    }
-    // Judged before anything is changed: a second name is a hard link that
-    // someone planted to a file elsewhere (whose mode would be changed
-    // below), and another user's lock file, or one that others may write, is
-    // theirs to hold against this user's murl.
-    if (status.st_nlink != 1) {
-        error = file_refusal::linked;
-        return std::nullopt;
-    }
-    if (status.st_uid != ::geteuid()) {
-        error = file_refusal::not_owned;
-        return std::nullopt;
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        error = file_refusal::writable_by_others;
-        return std::nullopt;
-    }
-    // The umask may have taken bits away from a lock file made here: without
-    // its owner's write bit, it could not be opened again.
-    if ((status.st_mode & 07777) != private_file && ::fchmod(file.get(), private_file) != 0) {
-        error = last_error();
-        return std::nullopt;
-    }
-    // flock, not fcntl locks: fcntl locks belong to the process and are
-    // dropped when any descriptor of the file is closed, flock locks to this
-    // descriptor. Tried without waiting, so that a holder that never lets go
-    // (another user's process, say) cannot hold this one for ever.
-    const auto give_up = std::chrono::steady_clock::now() + wait;
-    while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) {
-            error = errno == EWOULDBLOCK
-                        ? std::make_error_code(std::errc::resource_unavailable_try_again)
-                        : last_error();
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(lock_retry_interval);
-    }
-    return file_lock(file.release());
-}
-
-bool directory::is_locked(std::string_view name, std::error_code& error) const {
-    error.clear();
-    const std::string entry = c_name(name);
-    // Read only and never created: a look leaves the folder as it was.
-    posix::unique_fd file(::openat(fd_of(handle_.get()), entry.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file) {
-        const int failed = errno;
-        if (failed == ENXIO) {
-            error = file_refusal::not_regular_file;
-        } else if (failed != ENOENT) {
-            error = open_refusal(fd_of(handle_.get()), entry, failed);
-        }
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        error = last_error();
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = file_refusal::not_regular_file;
-        return false;
-    }
-    // Shared, so that two lookers never take each other for the holder; the
-    // lock goes with the descriptor when it closes.
-    while (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return true;
-        }
-        if (errno != EINTR) {
-            error = last_error();
-            return false;
-        }
-    }
-    return false;
 }
 
 std::optional<std::chrono::system_clock::time_point> directory::modification_time(

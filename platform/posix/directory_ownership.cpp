@@ -11,17 +11,16 @@
 
 #include "platform/directory.h"
 #include "platform/file_lock.h"
+#include "platform/posix/entry_at.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
-constexpr mode_t private_folder = 0700;
-constexpr mode_t written_by_others = S_IWGRP | S_IWOTH;
+using posix::last_error;
+using posix::private_folder;
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
+constexpr mode_t written_by_others = S_IWGRP | S_IWOTH;
 
 entry_owner owner_in(const struct stat& status) {
     return entry_owner{.owner = static_cast<std::uint32_t>(status.st_uid),

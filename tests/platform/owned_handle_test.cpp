@@ -33,7 +33,7 @@ TEST(owned_handle, closes_each_handle_once_by_its_last_owner) {
          [] {
              counted first(1);
              const counted second(std::move(first));
-             EXPECT_FALSE(first);
+             EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): it holds none, by contract
              EXPECT_TRUE(second);
          },
          {{1, 1}}},

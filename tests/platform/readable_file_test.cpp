@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +15,14 @@
 #include "unit_fixtures.h"
 
 namespace {
+
+// Writes `content` to a file in `dir`, then reads that file whole within
+// `limit`.
+std::optional<std::string> written_then_read(const std::filesystem::path& dir,
+                                             const std::string& content, std::size_t limit,
+                                             std::error_code& error) {
+    return read_whole(handoff_integration::make_file(dir / "file", content), limit, error);
+}
 
 TEST(readable_file_open, returns_every_byte_of_a_file) {
     struct row {
@@ -35,9 +44,8 @@ TEST(readable_file_open, returns_every_byte_of_a_file) {
         handoff_integration::make_temporary_directory();
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);
-        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
-        const auto text = read_whole(path, std::size_t{1} << 20, error);
+        const auto text = written_then_read(dir.path(), r.content, std::size_t{1} << 20, error);
         EXPECT_FALSE(error) << error.message();
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(text->size(), r.content.size());
@@ -85,9 +93,8 @@ TEST(readable_file_open, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
         handoff_integration::make_temporary_directory();
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);
-        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
-        const auto text = read_whole(path, r.limit, error);
+        const auto text = written_then_read(dir.path(), r.content, r.limit, error);
         if (r.read) {
             EXPECT_FALSE(error) << error.message();
             ASSERT_TRUE(text.has_value());
