@@ -1,10 +1,11 @@
+#include "held_lock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "held_lock.h"
 #include "platform/posix/unique_fd.h"
 
 namespace handoff_integration {

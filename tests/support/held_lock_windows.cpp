@@ -1,6 +1,7 @@
+#include "held_lock.h"
+
 #include <windows.h>
 
-#include "held_lock.h"
 #include "platform/windows/unique_handle.h"
 
 namespace handoff_integration {
