@@ -6,8 +6,8 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
-#include "handoff/path_equality.h"
 #include "handoff/pending_install.h"
+#include "platform/path_rules.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ void equal_paths_lexically_equal(benchmark::State& state) {
     const std::string a = "/home/user/.claude/plugins/cache/trel/2.0.0/murl";
     const std::string b = "/home/user//.claude/plugins/./cache/trel/2.0.0/murl/";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(handoff::equal_paths(std::string_view(a), std::string_view(b),
-                                                      handoff::path_style::posix));
+        benchmark::DoNotOptimize(platform::equal_paths(std::string_view(a), std::string_view(b),
+                                                       platform::path_style::posix));
     }
 }
 BENCHMARK(equal_paths_lexically_equal);

@@ -14,7 +14,7 @@
 //   a C program that only execs the same target vs the direct run: the floor
 //                          of any forward (not on Windows, which has no exec)
 //
-// Every run is started the same way (platform::run_captured, both output
+// Every run is started the same way (handoff_integration::run_captured, both output
 // streams read), so the cost of starting and reaping a child is in both sides
 // of every ratio. Under load the ratios shrink toward 1: a line says so when
 // the times of a pair spread widely.
@@ -36,6 +36,7 @@
 #include "fixtures/temporary_directory.h"
 #include "platform/process.h"
 #include "platform/utf8_path.h"
+#include "run_captured.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ constexpr double busy_spread = 0.25;
 double time_one_run(const platform::process_spec& spec) {
     const auto start = std::chrono::steady_clock::now();
     std::error_code error;
-    const platform::captured_output out = platform::run_captured(spec, error);
+    const handoff_integration::captured_output out = handoff_integration::run_captured(spec, error);
     const auto end = std::chrono::steady_clock::now();
     if (error) {
         throw fixture_error("failed to run " + platform::utf8_from_path(spec.program), error);
@@ -150,7 +151,8 @@ void run_all(int pairs) {
         handoff_integration::make_home(handoff_integration::manifest_for(install_dir.path()));
     const cli_command forward = cli_command(forwarding_home.path()).args({"--version"});
     std::error_code error;
-    const platform::captured_output probe = platform::run_captured(forward.process(), error);
+    const handoff_integration::captured_output probe =
+        handoff_integration::run_captured(forward.process(), error);
     if (error) {
         throw fixture_error("failed to run murl", error);
     }

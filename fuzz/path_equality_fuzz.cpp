@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "handoff/path_equality.h"
+#include "platform/path_rules.h"
 #include "property.h"
 
 namespace {
 
-using handoff::path_style;
+using platform::path_style;
 
 std::wstring widened(std::string_view text) {
     std::wstring wide;
@@ -33,13 +33,13 @@ std::wstring widened(std::string_view text) {
 }
 
 bool paths_equal(std::string_view a, std::string_view b, path_style style) {
-    const bool narrow = handoff::equal_paths(a, b, style);
+    const bool narrow = platform::equal_paths(a, b, style);
     const std::wstring wide_a = widened(a);
     const std::wstring wide_b = widened(b);
-    fuzz::require(
-        narrow == handoff::equal_paths(std::wstring_view(wide_a), std::wstring_view(wide_b), style),
-        "narrow and wide text compare alike",
-        [&] { return fuzz::printable(a) + " vs " + fuzz::printable(b); });
+    fuzz::require(narrow == platform::equal_paths(std::wstring_view(wide_a),
+                                                  std::wstring_view(wide_b), style),
+                  "narrow and wide text compare alike",
+                  [&] { return fuzz::printable(a) + " vs " + fuzz::printable(b); });
     return narrow;
 }
 

@@ -8,7 +8,7 @@
 namespace handoff {
 
 // Returns true when `a` and `b` name the same file:
-//  1. equal paths (`handoff::equal_paths` in the target's style) are the same
+//  1. equal paths (`platform::equal_paths` in the target's style) are the same
 //     file without any system call, whether or not anything exists there;
 //  2. otherwise both paths are canonicalised (both are always attempted), and
 //     the answer is whether the canonical forms are equal paths.

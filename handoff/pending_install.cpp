@@ -4,8 +4,8 @@
 
 #include "handoff/is_same_file.h"
 #include "handoff/manifest.h"
-#include "handoff/path_equality.h"
 #include "platform/file_identity.h"
+#include "platform/path_rules.h"
 #include "platform/utf8_path.h"
 
 namespace handoff {
@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> find_pending_install(
             return std::nullopt;
         }
         const std::filesystem::path install_dir = platform::path_from_utf8(*install_path);
-        if (!is_absolute_path(install_dir) || has_name_ending_in_blank_or_dot(install_dir)) {
+        if (!platform::is_absolute_path(install_dir) ||
+            platform::has_name_ending_in_blank_or_dot(install_dir)) {
             return std::nullopt;
         }
         const std::filesystem::path candidate =

@@ -15,10 +15,10 @@ namespace handoff {
 // Returns the path of the newer CLI executable when all of these hold:
 //  - `manifest_text` parses as a plugin manifest (`handoff::parse_manifest`);
 //  - its plugin entry yields an `installPath` (`handoff::extract_install_path`)
-//    that is an absolute path (`handoff::is_absolute_path`: a path that is not
+//    that is an absolute path (`platform::is_absolute_path`: a path that is not
 //    would depend on the directory and drive the CLI happens to be started
 //    in, so it is never followed), has no name ending in a blank or a dot on
-//    Windows (`handoff::has_name_ending_in_blank_or_dot`: the Win32 form and
+//    Windows (`platform::has_name_ending_in_blank_or_dot`: the Win32 form and
 //    the extended-length form would find two files) and holds no
 //    NUL (which would cut the path short for the system, and the file found
 //    would not be the one the text names);

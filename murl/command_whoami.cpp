@@ -8,7 +8,7 @@
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
-#include "platform/file_read.h"
+#include "platform/readable_file.h"
 #include "platform/utf8_path.h"
 #include "store/agent_id.h"
 
@@ -25,7 +25,8 @@ int run_whoami(const invocation& context, printer& out) {
     }
     const auto where = platform::utf8_from_path(*path);
     std::error_code error;
-    const auto text = platform::read_regular_file(*path, max_live_agent_ids_bytes, error);
+    const auto file = platform::readable_file::open(*path, max_live_agent_ids_bytes, error);
+    const auto text = file ? file->read_all(max_live_agent_ids_bytes, error) : std::nullopt;
     if (error) {
         throw failure("whoami: reading " + where,
                       platform::read_refusal_reason(error, max_live_agent_ids_bytes));

@@ -13,8 +13,8 @@
 #include "platform/current_executable.h"
 #include "platform/current_process.h"
 #include "platform/error_text.h"
-#include "platform/file_read.h"
 #include "platform/process.h"
+#include "platform/readable_file.h"
 #include "platform/run_in_place.h"
 #include "platform/utf8_path.h"
 
@@ -65,7 +65,8 @@ std::optional<std::filesystem::path> find_newer_murl(const home_directories& hom
         return std::nullopt;
     };
     std::error_code error;
-    const auto text = platform::read_regular_file(*manifest, max_manifest_bytes, error);
+    const auto file = platform::readable_file::open(*manifest, max_manifest_bytes, error);
+    const auto text = file ? file->read_all(max_manifest_bytes, error) : std::nullopt;
     if (error) {
         return no_handoff(platform::read_refusal_reason(error, max_manifest_bytes));
     }

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "handoff/path_equality.h"
 #include "murl/failure.h"
 #include "platform/directory.h"
 #include "platform/environment.h"
+#include "platform/path_rules.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -63,12 +63,12 @@ const std::filesystem::path& home_directories::require_data_root() const {
     if (!data_root_from_trel_home && relative_home) {
         throw failure(named, why_no_home());
     }
-    if (!handoff::is_absolute_path(*data_root)) {
+    if (!platform::is_absolute_path(*data_root)) {
         throw failure(named,
                       "not an absolute path, which would name another store in every working "
                       "directory; set an absolute one");
     }
-    if (handoff::has_name_ending_in_blank_or_dot(*data_root)) {
+    if (platform::has_name_ending_in_blank_or_dot(*data_root)) {
         throw failure(named, ends_in_blank_or_dot);
     }
     if (has_dot_component(*data_root)) {
@@ -93,7 +93,7 @@ std::optional<store::data_root> home_directories::open_store(store::data_root::c
 }
 
 std::string home_directories::why_no_home() const {
-    if (relative_home && handoff::is_absolute_path(*relative_home)) {
+    if (relative_home && platform::is_absolute_path(*relative_home)) {
         return "the home directory '" + platform::utf8_from_path(*relative_home) +
                "' (HOME, or USERPROFILE on Windows) " + ends_in_blank_or_dot;
     }
@@ -109,7 +109,7 @@ home_directories resolve_home_directories() {
     home_directories result;
     if (auto home = platform::home_directory()) {
         const bool usable =
-            handoff::is_absolute_path(*home) && !handoff::has_name_ending_in_blank_or_dot(*home);
+            platform::is_absolute_path(*home) && !platform::has_name_ending_in_blank_or_dot(*home);
         (usable ? result.home : result.relative_home) = std::move(*home);
     }
     if (auto trel_home = platform::environment_value("TREL_HOME");

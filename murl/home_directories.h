@@ -17,13 +17,13 @@ namespace murl {
 
 struct home_directories {
     // The user's home (platform::home_directory), if the environment names an
-    // absolute one (handoff::is_absolute_path: on Windows a drive, a network
+    // absolute one (platform::is_absolute_path: on Windows a drive, a network
     // share or an extended-length path, each with its root). Any other would
     // name another home in every working directory (or on every current
     // drive), and with it another plugin manifest, so another program to
     // run: it names no home, and is kept in `relative_home` to say why. So
     // is, on Windows, one with a name ending in a blank or a dot
-    // (handoff::has_name_ending_in_blank_or_dot), which names two places.
+    // (platform::has_name_ending_in_blank_or_dot), which names two places.
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> relative_home;
     // `TREL_HOME` when set and not empty, else `<home>/.trel` (with a
@@ -43,7 +43,7 @@ struct home_directories {
     // The data root, for a command that keeps its data there. Throws
     // murl::failure (exit code 1) when the environment names none; when it is
     // below a home that names no home (`relative_home`), for the home's
-    // reason; when it is not an absolute path (handoff::is_absolute_path: any
+    // reason; when it is not an absolute path (platform::is_absolute_path: any
     // other would name another store in every working directory); when it
     // has a name ending in a blank or a dot on Windows (above); when it
     // holds a "." or ".." component (a folder named on

@@ -4,10 +4,10 @@
 // followed.
 //
 //   std::error_code error;
-//   auto root = platform::directory::open(data_root, error);          // links in data_root
-//   followed auto inbox = root->make_folder("inbox", error);                   // 0700, flushed in
-//   root error = inbox->create_new_file(".tmp-1", text, platform::flush::yes); if (!error) { error
-//   = inbox->rename(".tmp-1", "1.msg", platform::flush::yes); }
+//   auto root = platform::directory::open(data_root, error);  // links in data_root followed
+//   auto inbox = root->make_folder("inbox", error);           // 0700, flushed into root
+//   error = inbox->create_new_file(".tmp-1", text, platform::flush::yes);
+//   if (!error) { error = inbox->rename(".tmp-1", "1.msg", platform::flush::yes); }
 //
 // Names are one component each, in UTF-8 ("inbox", "1.msg"), never "." or "..",
 // never holding a separator; callers pass names they have checked. What the
@@ -28,7 +28,8 @@
 // folder's access list (in a user's profile: the user, the administrators
 // and the system).
 //
-// A directory object may be used from several threads at once.
+// A directory object is move-only and closes its folder when destroyed; it
+// may be used from several threads at once.
 #pragma once
 
 #include <chrono>
@@ -44,7 +45,9 @@
 
 #include "platform/file_identity.h"
 #include "platform/file_lock.h"
-#include "platform/file_read.h"
+#include "platform/file_refusal.h"
+#include "platform/owned_handle.h"
+#include "platform/readable_file.h"
 
 namespace platform {
 
@@ -80,43 +83,6 @@ struct entry_owner {
 // permission bits of everyone but its owner.
 enum class tighten { no, yes };
 
-// A regular file opened for reading, and its size when it was opened.
-class readable_file {
-public:
-    readable_file(readable_file&& other) noexcept;
-    readable_file& operator=(readable_file&& other) noexcept;
-    readable_file(const readable_file&) = delete;
-    readable_file& operator=(const readable_file&) = delete;
-    ~readable_file();
-
-    // The size in bytes when the file was opened.
-    std::uint64_t size() const noexcept { return size_; }
-
-    // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
-    // end of the file. Sets `error` and returns 0 when the read fails.
-    std::size_t read(char* buffer, std::size_t capacity, std::error_code& error) const;
-
-    // Goes back to the first byte: the next read starts there. A reader that
-    // needs two passes over a file (one to judge it, one to copy it) makes
-    // them on the same open file, whatever is renamed over its name
-    // meanwhile. Sets `error` when the system cannot.
-    void rewind(std::error_code& error) const;
-
-    // Every byte from here to the end, at most `max_bytes`: a file that holds
-    // more (it grew since it was opened) sets file_refusal::too_large.
-    std::optional<std::string> read_all(std::size_t max_bytes, std::error_code& error) const;
-
-private:
-    friend class directory;
-    readable_file(std::intptr_t handle, std::uint64_t size) noexcept
-        : handle_(handle), size_(size) {}
-    void close() noexcept;
-
-    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
-    std::intptr_t handle_ = -1;
-    std::uint64_t size_ = 0;
-};
-
 class directory {
 public:
     // Opens the existing folder at `path`, an absolute path whose links are
@@ -124,12 +90,6 @@ public:
     // nothing is there; with `error` set when it cannot be opened or is no
     // folder.
     static std::optional<directory> open(const std::filesystem::path& path, std::error_code& error);
-
-    directory(directory&& other) noexcept;
-    directory& operator=(directory&& other) noexcept;
-    directory(const directory&) = delete;
-    directory& operator=(const directory&) = delete;
-    ~directory();
 
     // The folder's path, for messages; it is never used to reach an entry on
     // POSIX.
@@ -274,12 +234,13 @@ public:
 
 private:
     friend class folder_watch;
+    // POSIX: closes the file descriptor; Windows: the HANDLE.
+    static void close_handle(std::intptr_t handle) noexcept;
     directory(std::intptr_t handle, std::filesystem::path path) noexcept
         : handle_(handle), path_(std::move(path)) {}
-    void close() noexcept;
 
-    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
-    std::intptr_t handle_ = -1;
+    // POSIX: the file descriptor; Windows: the HANDLE.
+    owned_handle<std::intptr_t, -1, &directory::close_handle> handle_;
     std::filesystem::path path_;
 };
 

@@ -1,8 +1,9 @@
 // An exclusive lock on a file, held for the lifetime of a `file_lock` object,
-// across processes.
+// across processes. It is taken on an entry of a held folder, with a bound
+// on the wait (platform/directory.h):
 //
 //   std::error_code error;
-//   auto lock = platform::file_lock::acquire(registration_dir / ".lock", error);
+//   auto lock = registration_folder.lock("listener.lock", std::chrono::seconds(1), error);
 //   if (!lock) { report error; }
 //   ... check and change what the lock guards ...
 //   // released when `lock` goes out of scope
@@ -14,34 +15,16 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "platform/file_identity.h"
+#include "platform/owned_handle.h"
 
 namespace platform {
 
 class file_lock {
 public:
-    // Opens (creating it if needed, empty) the file at `path` and waits,
-    // without a time limit, until this process holds the exclusive lock on it
-    // (POSIX flock; Windows LockFileEx over the whole file). The directory must
-    // exist. On POSIX a symbolic link at `path` is refused (ELOOP), so that
-    // no link planted there makes a file elsewhere. When the file cannot be
-    // opened or locked, sets `error` and returns no result. The file is left
-    // in place after release: removing a lock file while others may wait on
-    // it would let two holders in at once.
-    static std::optional<file_lock> acquire(const std::filesystem::path& path,
-                                            std::error_code& error);
-
-    file_lock(file_lock&& other) noexcept;
-    file_lock& operator=(file_lock&& other) noexcept;
-    file_lock(const file_lock&) = delete;
-    file_lock& operator=(const file_lock&) = delete;
-
-    // Releases the lock and closes the file.
-    ~file_lock();
+    // Move-only; destroying the holder releases the lock and closes the file.
 
     // Which file the lock is held on (POSIX: its device and inode), to be
     // compared with what its name leads to now (directory::identity_of). No
@@ -50,11 +33,12 @@ public:
 
 private:
     friend class directory;
+    // Releases the lock held on `handle` and closes it.
+    static void release(std::intptr_t handle) noexcept;
     explicit file_lock(std::intptr_t handle) noexcept : handle_(handle) {}
-    void release() noexcept;
 
-    // POSIX: the file descriptor; Windows: the HANDLE. -1 when moved from.
-    std::intptr_t handle_ = -1;
+    // POSIX: the file descriptor; Windows: the HANDLE.
+    owned_handle<std::intptr_t, -1, &file_lock::release> handle_;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/file_read.h"
+#include "platform/file_refusal.h"
 
 #include "platform/error_text.h"
 

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "platform/directory.h"
+#include "platform/owned_handle.h"
 
 namespace platform {
 
@@ -36,11 +37,7 @@ public:
     // the caller then looks on a timer. Never throws.
     static std::optional<folder_watch> start(const directory& folder) noexcept;
 
-    folder_watch(folder_watch&& other) noexcept;
-    folder_watch& operator=(folder_watch&& other) noexcept;
-    folder_watch(const folder_watch&) = delete;
-    folder_watch& operator=(const folder_watch&) = delete;
-    ~folder_watch();
+    // Move-only; destroying the watch stops it.
 
     // Also wakes the waiter when an entry of `parent` (the folder that holds
     // the watched one, say) is removed or moved away: a removed folder that
@@ -57,12 +54,12 @@ public:
     bool wait_until(std::chrono::steady_clock::time_point until) noexcept;
 
 private:
+    // Linux: closes the inotify descriptor; Windows: the change notification.
+    static void close_handle(std::intptr_t handle) noexcept;
     explicit folder_watch(std::intptr_t handle) noexcept : handle_(handle) {}
-    void close() noexcept;
 
     // Linux: the inotify descriptor; Windows: the change notification HANDLE.
-    // -1 when moved from.
-    std::intptr_t handle_ = -1;
+    owned_handle<std::intptr_t, -1, &folder_watch::close_handle> handle_;
 };
 
 }  // namespace platform

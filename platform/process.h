@@ -1,10 +1,10 @@
-// Starting child processes: run to completion with the output captured, or
-// with the standard handles inherited.
+// Starting child processes with the standard handles inherited, for a
+// process that stands in for another, and the rules every start follows.
 //
-//   platform::process_spec spec{.program = exe, .arguments = {"list"}};
+//   platform::process_spec spec{.program = newer, .arguments = {"poll", id, "listen"}};
 //   spec.environment.push_back({"MURL_HANDOFF_CHILD", "1"});
 //   std::error_code error;
-//   auto out = platform::run_captured(spec, error);
+//   const platform::exit_code code = platform::run_standing_in(spec, error);
 //   if (error) { ... }
 //
 // The program is started directly by its path, never through a shell. Every
@@ -46,12 +46,6 @@ struct process_spec {
 // 2^31 or more (a crash, say) is negative too.
 using exit_code = std::int32_t;
 
-struct captured_output {
-    exit_code code = 0;
-    std::string standard_output;  // every byte, up to the end of the stream
-    std::string standard_error;
-};
-
 // A command line longer than the system passes to a program whole.
 struct overlong_command_line {
     std::size_t length = 0;  // UTF-16 units, the terminating NUL included
@@ -69,16 +63,6 @@ struct overlong_command_line {
 // arguments as they are, and refuses (E2BIG) what it cannot take whole; the
 // start then fails with that error.
 std::optional<overlong_command_line> overlong_command_line_of(const process_spec& spec);
-
-// Runs the child with standard input at end of file and both output streams
-// captured, each drained on its own thread so that neither can block the
-// child; waits without a time limit. The capture ends when every holder of
-// the child's output pipes (the child's own children included) has closed them.
-// When the child cannot be started or waited for, sets `error` (the operating
-// system's error) and returns an empty result. A stream whose reading fails,
-// other than by its normal end, is returned empty, and that error is dropped:
-// a part of a stream could pass a check that the whole would fail.
-captured_output run_captured(const process_spec& spec, std::error_code& error);
 
 // Runs the child with this process's standard input, output and error, and
 // waits without a time limit for its exit code, for a process that stands in

@@ -1,7 +1,9 @@
-// The operating system's part of starting and waiting for a child, for the
-// platform layer's own use: process.cpp writes the shape of a run once
+// The operating system's part of starting and waiting for a child: posix/
+// and windows/ each supply these steps on their handles, for run_standing_in
+// and for the captured run of the tests' fixture library
+// (tests/support/run_captured.cpp), which writes the shape of such a run once
 // (threads that drain the pipes, the wait, the clean-up when a thread cannot
-// start), and posix/ and windows/ each supply these steps on their handles.
+// start).
 #pragma once
 
 #include <memory>

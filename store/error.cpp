@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
-#include "platform/file_read.h"
+#include "platform/file_refusal.h"
 #include "platform/utf8_path.h"
 
 namespace store {

@@ -11,17 +11,16 @@
 
 #include "platform/directory.h"
 #include "platform/file_lock.h"
+#include "platform/posix/entry_at.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
-constexpr mode_t private_folder = 0700;
-constexpr mode_t written_by_others = S_IWGRP | S_IWOTH;
+using posix::last_error;
+using posix::private_folder;
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
+constexpr mode_t written_by_others = S_IWGRP | S_IWOTH;
 
 entry_owner owner_in(const struct stat& status) {
     return entry_owner{.owner = static_cast<std::uint32_t>(status.st_uid),
@@ -53,7 +52,7 @@ entry_kind kind_of_listing(unsigned char type) {
 }  // namespace
 
 std::error_code directory::require_private(tighten how, entry_owner& seen) const {
-    const int fd = static_cast<int>(handle_);
+    const int fd = static_cast<int>(handle_.get());
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         return last_error();
@@ -78,7 +77,7 @@ std::error_code directory::require_private(tighten how, entry_owner& seen) const
 
 std::optional<entry_owner> directory::owner_of(std::string_view name) const {
     struct stat status {};
-    if (::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &status,
+    if (::fstatat(static_cast<int>(handle_.get()), std::string(name).c_str(), &status,
                   AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
@@ -87,7 +86,7 @@ std::optional<entry_owner> directory::owner_of(std::string_view name) const {
 
 std::optional<file_identity> directory::identity() const {
     struct stat status {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+    if (::fstat(static_cast<int>(handle_.get()), &status) != 0) {
         return std::nullopt;
     }
     return identity_in(status);
@@ -95,7 +94,7 @@ std::optional<file_identity> directory::identity() const {
 
 std::optional<file_identity> directory::identity_of(std::string_view name) const {
     struct stat status {};
-    if (::fstatat(static_cast<int>(handle_), std::string(name).c_str(), &status,
+    if (::fstatat(static_cast<int>(handle_.get()), std::string(name).c_str(), &status,
                   AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
@@ -109,7 +108,7 @@ void directory::for_each_entry(
     // fdopendir takes the descriptor it is given: hand it a second one that
     // reads from the start.
     posix::unique_fd copy(
-        ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::openat(static_cast<int>(handle_.get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy) {
         error = last_error();
         return;
@@ -142,7 +141,7 @@ void directory::for_each_entry(
 
 std::optional<file_identity> file_lock::identity() const {
     struct stat status {};
-    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+    if (::fstat(static_cast<int>(handle_.get()), &status) != 0) {
         return std::nullopt;
     }
     return identity_in(status);

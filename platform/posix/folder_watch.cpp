@@ -20,7 +20,7 @@ std::optional<folder_watch> folder_watch::start(const directory& folder) noexcep
     }
     // The folder is named through its open handle, so the watch is on the
     // folder that was opened, whatever its path means by now.
-    const std::string handle_path = "/proc/self/fd/" + std::to_string(folder.handle_);
+    const std::string handle_path = "/proc/self/fd/" + std::to_string(folder.handle_.get());
     // The folder's own removal or move wakes the waiter too: its name may
     // lead to a new folder by then, which the caller opens and watches.
     if (::inotify_add_watch(
@@ -32,17 +32,17 @@ std::optional<folder_watch> folder_watch::start(const directory& folder) noexcep
 }
 
 bool folder_watch::watch_removals_in(const directory& parent) noexcept {
-    const std::string handle_path = "/proc/self/fd/" + std::to_string(parent.handle_);
-    return ::inotify_add_watch(static_cast<int>(handle_), handle_path.c_str(),
+    const std::string handle_path = "/proc/self/fd/" + std::to_string(parent.handle_.get());
+    return ::inotify_add_watch(static_cast<int>(handle_.get()), handle_path.c_str(),
                                IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) >= 0;
 }
 
-void folder_watch::close() noexcept {
-    posix::unique_fd(static_cast<int>(std::exchange(handle_, -1))).reset();
+void folder_watch::close_handle(std::intptr_t handle) noexcept {
+    posix::close_descriptor(static_cast<int>(handle));
 }
 
 bool folder_watch::wait_until(std::chrono::steady_clock::time_point until) noexcept {
-    const int fd = static_cast<int>(handle_);
+    const int fd = static_cast<int>(handle_.get());
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());

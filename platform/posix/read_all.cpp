@@ -2,26 +2,33 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "platform/read_to_end.h"
 
 namespace platform::posix {
 
-int read_all(int fd, std::string& sink, std::size_t most) {
-    char buffer[64 * 1024];
-    std::size_t left = most;
-    while (left > 0) {
-        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, left));
-        if (got > 0) {
-            sink.append(buffer, static_cast<std::size_t>(got));
-            left -= static_cast<std::size_t>(got);
-        } else if (got == 0) {
+std::size_t read_some(int fd, char* buffer, std::size_t capacity, std::error_code& error) {
+    error.clear();
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, capacity);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            error.assign(errno, std::generic_category());
             return 0;
-        } else if (errno != EINTR) {
-            return errno;
         }
     }
-    return 0;
+}
+
+int read_all(int fd, std::string& sink, std::size_t most) {
+    return read_to_end(
+               [fd](char* buffer, std::size_t capacity, std::error_code& error) {
+                   return read_some(fd, buffer, capacity, error);
+               },
+               sink, most)
+        .value();
 }
 
 }  // namespace platform::posix

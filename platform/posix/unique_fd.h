@@ -4,46 +4,20 @@
 //   posix::unique_fd file(::open(path, O_RDONLY | O_CLOEXEC));
 //   if (!file) { report errno; }
 //   ::read(file.get(), ...);
+//
+// -1 (what a failed call returns) means no descriptor.
 #pragma once
 
 #include <unistd.h>
 
-#include <utility>
+#include "platform/owned_handle.h"
 
 namespace platform::posix {
 
-class unique_fd {
-public:
-    unique_fd() = default;
-    // Takes ownership of `fd`; a negative value (as a failed call returns)
-    // means no descriptor.
-    explicit unique_fd(int fd) noexcept : fd_(fd) {}
-    unique_fd(unique_fd&& other) noexcept : fd_(other.release()) {}
-    unique_fd& operator=(unique_fd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    unique_fd(const unique_fd&) = delete;
-    unique_fd& operator=(const unique_fd&) = delete;
-    ~unique_fd() { reset(); }
+inline void close_descriptor(int fd) noexcept {
+    ::close(fd);
+}
 
-    // Whether a descriptor is held.
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    int get() const noexcept { return fd_; }
-
-    // Gives up ownership without closing; the caller closes the descriptor.
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-    // Closes the descriptor held, if any, and takes ownership of `fd`.
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+using unique_fd = owned_handle<int, -1, close_descriptor>;
 
 }  // namespace platform::posix

@@ -10,6 +10,7 @@
 #include "platform/directory.h"
 #include "platform/file_lock.h"
 #include "platform/folder_watch.h"
+#include "platform/windows/path_forms.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
 
@@ -37,7 +38,7 @@ std::optional<entry_owner> directory::owner_of(std::string_view) const {
 }
 
 std::optional<file_identity> directory::identity() const {
-    return identity_of_handle(reinterpret_cast<HANDLE>(handle_));
+    return identity_of_handle(windows::as_handle(handle_.get()));
 }
 
 std::optional<file_identity> directory::identity_of(std::string_view name) const {
@@ -45,20 +46,9 @@ std::optional<file_identity> directory::identity_of(std::string_view name) const
     if (!wide) {
         return std::nullopt;
     }
-    // By the folder's own final path, in extended-length form: no length
-    // limit, and no link on the way that changed since the folder was
-    // opened. The path it was opened by when the system cannot tell.
-    std::wstring folder(32768, L'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(
-        reinterpret_cast<HANDLE>(handle_), folder.data(), static_cast<DWORD>(folder.size()), 0);
-    if (length == 0 || length >= folder.size()) {
-        folder = path_.native();
-    } else {
-        folder.resize(length);
-    }
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
-        folder += L'\\';
-    }
+    // By the folder's own final path: no length limit, and no link on the
+    // way that changed since the folder was opened.
+    const std::wstring folder = windows::reach_path(windows::as_handle(handle_.get()), path_);
     // For attributes only, shared with everyone, not following a reparse
     // point.
     const windows::unique_handle entry(::CreateFileW(
@@ -71,20 +61,12 @@ std::optional<file_identity> directory::identity_of(std::string_view name) const
     return identity_of_handle(entry.get());
 }
 
-void directory::for_each_entry(
-    const std::function<void(std::string_view name, entry_kind kind)>& visit,
-    std::error_code& error) const {
-    for (const std::string& name : entry_names(error)) {
-        visit(name, entry_kind::missing);
-    }
-}
-
 bool folder_watch::watch_removals_in(const directory&) noexcept {
     return false;
 }
 
 std::optional<file_identity> file_lock::identity() const {
-    return identity_of_handle(reinterpret_cast<HANDLE>(handle_));
+    return identity_of_handle(windows::as_handle(handle_.get()));
 }
 
 }  // namespace platform

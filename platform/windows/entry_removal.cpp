@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/file_read.h"
+#include "platform/file_refusal.h"
 #include "platform/windows/unique_handle.h"
 
 namespace platform::windows {

@@ -2,46 +2,16 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/windows/unique_handle.h"
 
 namespace platform {
-namespace {
 
-HANDLE as_handle(std::intptr_t value) {
-    return reinterpret_cast<HANDLE>(value);
-}
-
-}  // namespace
-
-std::optional<file_lock> file_lock::acquire(const std::filesystem::path& path,
-                                            std::error_code& error) {
-    error.clear();
-    windows::unique_handle file(
-        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        error.assign(static_cast<int>(::GetLastError()), std::system_category());
-        return std::nullopt;
-    }
-    // The whole possible range, so that the lock does not depend on the size.
+void file_lock::release(std::intptr_t handle) noexcept {
+    // Unlocked before the handle closes: the system releases the locks of a
+    // closed handle only when it gets round to it.
+    const windows::unique_handle file(windows::as_handle(handle));
     OVERLAPPED whole_file{};
-    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-        error.assign(static_cast<int>(::GetLastError()), std::system_category());
-        return std::nullopt;
-    }
-    return file_lock(reinterpret_cast<std::intptr_t>(file.release()));
-}
-
-void file_lock::release() noexcept {
-    if (handle_ != -1) {
-        // Owned again here, so that the handle is closed however this ends.
-        const windows::unique_handle file(as_handle(std::exchange(handle_, -1)));
-        OVERLAPPED whole_file{};
-        ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole_file);
-    }
+    ::UnlockFileEx(file.get(), 0, MAXDWORD, MAXDWORD, &whole_file);
 }
 
 }  // namespace platform

@@ -3,16 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
+
+#include "platform/windows/unique_handle.h"
 
 namespace platform {
-namespace {
-
-HANDLE as_handle(std::intptr_t value) {
-    return reinterpret_cast<HANDLE>(value);
-}
-
-}  // namespace
 
 std::optional<folder_watch> folder_watch::start(const directory& folder) noexcept {
     // The folder is held open without sharing deletion (platform::directory),
@@ -22,24 +16,22 @@ std::optional<folder_watch> folder_watch::start(const directory& folder) noexcep
     if (change == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    return folder_watch(reinterpret_cast<std::intptr_t>(change));
+    return folder_watch(windows::as_value(change));
 }
 
-void folder_watch::close() noexcept {
-    if (handle_ != -1) {
-        ::FindCloseChangeNotification(as_handle(std::exchange(handle_, -1)));
-    }
+void folder_watch::close_handle(std::intptr_t handle) noexcept {
+    ::FindCloseChangeNotification(windows::as_handle(handle));
 }
 
 bool folder_watch::wait_until(std::chrono::steady_clock::time_point until) noexcept {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     const auto wait = static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, 0x7FFFFFFF));
-    if (::WaitForSingleObject(as_handle(handle_), wait) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(windows::as_handle(handle_.get()), wait) != WAIT_OBJECT_0) {
         return false;
     }
     // Ready for the next change; one that came meanwhile signals again.
-    ::FindNextChangeNotification(as_handle(handle_));
+    ::FindNextChangeNotification(windows::as_handle(handle_.get()));
     return true;
 }
 

@@ -1,4 +1,5 @@
-// Reading a handle to its end, for the Windows layer's files and pipes.
+// Reading a handle, for the Windows layer's files and pipes: one read, and
+// the whole of it (platform/read_to_end.h).
 #pragma once
 
 #include <windows.h>
@@ -6,8 +7,14 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <system_error>
 
 namespace platform::windows {
+
+// Reads up to `capacity` bytes (at most 1 GiB at a time) from `source` into
+// `buffer`; returns how many, 0 at end of file. Sets `error` (the system's
+// error, and returns 0) when the read fails.
+std::size_t read_some(HANDLE source, char* buffer, std::size_t capacity, std::error_code& error);
 
 // Appends every byte read from `source` (a file or the read end of a pipe)
 // to `sink` until end of file, or until `most` bytes have been appended.

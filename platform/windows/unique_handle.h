@@ -9,44 +9,38 @@
 
 #include <windows.h>
 
-#include <utility>
+#include <cstdint>
+
+#include "platform/owned_handle.h"
 
 namespace platform::windows {
 
-class unique_handle {
+// INVALID_HANDLE_VALUE is what CreateFileW gives for no handle, where other
+// calls give null: never closed.
+inline void close_kernel_handle(HANDLE handle) noexcept {
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+    }
+}
+
+// Null and INVALID_HANDLE_VALUE (the two ways the system reports a handle it
+// could not give) both mean no handle.
+class unique_handle : public owned_handle<HANDLE, nullptr, close_kernel_handle> {
 public:
-    unique_handle() = default;
-    // Takes ownership of `value`. Null and INVALID_HANDLE_VALUE (the two ways
-    // the system reports a handle it could not give) both mean no handle.
-    explicit unique_handle(HANDLE value) noexcept : value_(value) {}
-    unique_handle(unique_handle&& other) noexcept : value_(other.release()) {}
-    unique_handle& operator=(unique_handle&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    unique_handle(const unique_handle&) = delete;
-    unique_handle& operator=(const unique_handle&) = delete;
-    ~unique_handle() { reset(); }
+    using owned_handle::owned_handle;
 
-    // Whether a handle is held.
     explicit operator bool() const noexcept {
-        return value_ != nullptr && value_ != INVALID_HANDLE_VALUE;
+        return get() != nullptr && get() != INVALID_HANDLE_VALUE;
     }
-    HANDLE get() const noexcept { return value_; }
-
-    // Gives up ownership without closing; the caller closes the handle.
-    HANDLE release() noexcept { return std::exchange(value_, nullptr); }
-
-    // Closes the handle held, if any, and takes ownership of `value`.
-    void reset(HANDLE value = nullptr) noexcept {
-        if (*this) {
-            ::CloseHandle(value_);
-        }
-        value_ = value;
-    }
-
-private:
-    HANDLE value_ = nullptr;
 };
+
+// The HANDLE that a class of the public headers holds as an integer (they
+// include no system header), and back.
+inline HANDLE as_handle(std::intptr_t value) noexcept {
+    return reinterpret_cast<HANDLE>(value);
+}
+inline std::intptr_t as_value(HANDLE handle) noexcept {
+    return reinterpret_cast<std::intptr_t>(handle);
+}
 
 }  // namespace platform::windows

@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 // How long a relayed murl may take to end once its relay was killed.
 constexpr auto end_limit = std::chrono::seconds(5);
 
-std::string streams(const platform::captured_output& out) {
+std::string streams(const handoff_integration::captured_output& out) {
     using handoff_integration::decode_lossy;
     return "exit " + std::to_string(out.code) + ", " +
            handoff_integration::printed_streams(

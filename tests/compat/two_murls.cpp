@@ -124,7 +124,7 @@ bool started_murl::has_ended() {
     return status_.has_value();
 }
 
-platform::captured_output started_murl::wait(std::chrono::steady_clock::duration limit) {
+handoff_integration::captured_output started_murl::wait(std::chrono::steady_clock::duration limit) {
     if (pid_ <= 0) {
         throw fixture_error("waiting for " + label_ + ", which was waited for already",
                             std::make_error_code(std::errc::no_child_process));
@@ -139,7 +139,7 @@ platform::captured_output started_murl::wait(std::chrono::steady_clock::duration
         status_ = *ended;
     }
     pid_ = 0;
-    return platform::captured_output{
+    return handoff_integration::captured_output{
         .code = WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -WTERMSIG(*status_),
         .standard_output = file_text(streams_.path() / "out"),
         .standard_error = file_text(streams_.path() / "err"),
@@ -175,7 +175,7 @@ started_murl murl_run::start() const {
     return started_murl(spec, input_);
 }
 
-platform::captured_output murl_run::run() const {
+handoff_integration::captured_output murl_run::run() const {
     return start().wait();
 }
 

@@ -71,7 +71,8 @@ public:
     // Waits at most `limit` for it to end, and returns its exit code (minus
     // the signal's number when a signal ended it) and what it wrote. Kills it
     // and throws fixture_error when it does not end in time. Once only.
-    platform::captured_output wait(std::chrono::steady_clock::duration limit = run_limit);
+    handoff_integration::captured_output wait(
+        std::chrono::steady_clock::duration limit = run_limit);
 
     // Whether it has ended, without waiting; wait() then returns at once.
     bool has_ended();
@@ -99,7 +100,7 @@ public:
 
     started_murl start() const;
     // start(), then wait() with run_limit.
-    platform::captured_output run() const;
+    handoff_integration::captured_output run() const;
 
 private:
     handoff_integration::cli_command command_;

@@ -1,4 +1,4 @@
-// handoff::equal_paths against the files the system opens. For many spellings
+// platform::equal_paths against the files the system opens. For many spellings
 // of the files and directories of a small tree (separators, repeated and
 // trailing separators, `.`, drive letter case, extended-length and device
 // forms, paths relative to the current directory and drive), two spellings
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fixtures/temporary_directory.h"
-#include "handoff/path_equality.h"
+#include "platform/path_rules.h"
 #include "property.h"
 #include "unit_fixtures.h"
 
@@ -229,8 +229,8 @@ TEST(equal_paths, never_calls_two_different_files_equal) {
             const spelling& a = spellings[i];
             const spelling& b = spellings[j];
             ++pairs;
-            if (!handoff::equal_paths(std::wstring_view(a.path), std::wstring_view(b.path),
-                                      handoff::path_style::windows)) {
+            if (!platform::equal_paths(std::wstring_view(a.path), std::wstring_view(b.path),
+                                       platform::path_style::windows)) {
                 same_file_other_text += a.identity && b.identity && *a.identity == *b.identity;
                 continue;
             }

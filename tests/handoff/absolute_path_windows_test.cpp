@@ -12,8 +12,8 @@
 
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/temporary_directory.h"
-#include "handoff/path_equality.h"
 #include "handoff/pending_install.h"
+#include "platform/path_rules.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -48,7 +48,7 @@ TEST(is_absolute_path, reads_the_windows_forms_of_a_native_path) {
         {"rooted without a drive", LR"(\install)", false},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(handoff::is_absolute_path(fs::path(r.path)), r.absolute) << r.rule;
+        EXPECT_EQ(platform::is_absolute_path(fs::path(r.path)), r.absolute) << r.rule;
     }
 }
 

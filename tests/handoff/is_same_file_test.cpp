@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "fixtures/temporary_directory.h"
-#include "handoff/path_equality.h"
+#include "platform/path_rules.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(is_same_file, answers_equal_texts_without_the_file_existing) {
 }
 
 TEST(is_same_file, follows_links_and_resolves_dot_dot_for_existing_files) {
-    if (handoff::native_path_style != handoff::path_style::posix) {
+    if (platform::native_path_style != platform::path_style::posix) {
         GTEST_SKIP() << "symbolic links need privileges on Windows";
     }
     const temporary_directory dir = make_temporary_directory();

@@ -8,7 +8,7 @@
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/temporary_directory.h"
 #include "handoff/manifest.h"
-#include "handoff/path_equality.h"
+#include "platform/path_rules.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST_F(pending_install, sees_the_running_binary_under_another_name) {
 }
 
 TEST_F(pending_install, sees_the_running_binary_through_a_link) {
-    if (handoff::native_path_style != handoff::path_style::posix) {
+    if (platform::native_path_style != platform::path_style::posix) {
         GTEST_SKIP() << "symbolic links need privileges on Windows";
     }
     fs::create_directory_symlink(running.parent_path(), dir.path() / "linked-install");

@@ -20,6 +20,7 @@
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/sandbox_home.h"
 #include "fixtures/shell_line.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -28,13 +29,13 @@ using namespace handoff_integration;
 namespace fs = std::filesystem;
 
 // Runs `line` with sh -c and returns what it printed and its exit code.
-platform::captured_output run_shell(const std::string& line) {
+handoff_integration::captured_output run_shell(const std::string& line) {
     std::error_code error;
-    auto out = platform::run_captured(platform::process_spec{.program = "/bin/sh",
-                                                             .arguments = {"-c", line},
-                                                             .environment = {},
-                                                             .working_directory = {}},
-                                      error);
+    auto out = handoff_integration::run_captured(platform::process_spec{.program = "/bin/sh",
+                                                                        .arguments = {"-c", line},
+                                                                        .environment = {},
+                                                                        .working_directory = {}},
+                                                 error);
     if (error) {
         throw std::system_error(error, "cannot run sh");
     }
@@ -271,7 +272,7 @@ TEST_P(command_with_a_relative_home, never_reads_a_manifest_below_the_working_di
     platform::process_spec spec = with_home(command.process(), "~");
     spec.working_directory = work.path();
     std::error_code error;
-    const auto out = platform::run_captured(spec, error);
+    const auto out = handoff_integration::run_captured(spec, error);
     ASSERT_FALSE(error) << error.message();
     EXPECT_FALSE(contains(out.standard_error, "HANDOFF")) << out.standard_error;
     EXPECT_FALSE(contains(out.standard_error, path_text(newer))) << out.standard_error;
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(whoami_with_a_relative_home, says_the_home_is_not_absolute) {
     const sandbox_home home = make_home();
     std::error_code error;
-    const auto out = platform::run_captured(
+    const auto out = handoff_integration::run_captured(
         with_home(cli_command(home.path()).args({"whoami"}).process(), "~"), error);
     ASSERT_FALSE(error) << error.message();
     EXPECT_EQ(out.code, 1);

@@ -16,6 +16,7 @@
 #include "fixtures/sandbox_home.h"
 #include "platform/process.h"
 #include "platform/target_os.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -35,8 +36,8 @@ cli_command with_args(const sandbox_home& home, const std::vector<std::string>& 
 // Runs `command` to its end with standard output going to `file` (such as
 // /dev/full) and standard error captured. Goes through /bin/sh, which opens
 // the file: POSIX only.
-platform::captured_output capture_with_standard_output_to(const cli_command& command,
-                                                          const std::filesystem::path& file) {
+handoff_integration::captured_output capture_with_standard_output_to(
+    const cli_command& command, const std::filesystem::path& file) {
     platform::process_spec through_shell = command.process();
     // The paths and arguments reach the script as its parameters, never as
     // part of its text.
@@ -47,7 +48,7 @@ platform::captured_output capture_with_standard_output_to(const cli_command& com
                                    command.process().arguments.begin(),
                                    command.process().arguments.end());
     std::error_code error;
-    auto out = platform::run_captured(through_shell, error);
+    auto out = handoff_integration::run_captured(through_shell, error);
     if (error) {
         throw std::runtime_error("failed to run murl through /bin/sh: " + error.message());
     }

@@ -21,7 +21,7 @@ namespace {
 using namespace handoff_integration;
 
 // The message name that `murl send` printed.
-std::string sent_name(const platform::captured_output& out) {
+std::string sent_name(const handoff_integration::captured_output& out) {
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(out.standard_output.ends_with(".msg\n")) << out.standard_output;
     return out.standard_output.substr(0, out.standard_output.size() - 1);

@@ -30,7 +30,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr auto woken_in = std::chrono::milliseconds(1000);
 
 struct waiting_poll {
-    platform::captured_output out;
+    handoff_integration::captured_output out;
     clock_type::time_point ended;
 };
 

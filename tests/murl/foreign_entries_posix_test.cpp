@@ -25,7 +25,7 @@
 #include "fixtures/decoded_text.h"
 #include "fixtures/files.h"
 #include "fixtures/sandbox_home.h"
-#include "platform/file_lock.h"
+#include "held_lock.h"
 #include "unit_fixtures.h"
 #include "unprivileged_user.h"
 
@@ -61,7 +61,7 @@ fs::path seed_bob(const fs::path& home) {
 // What a row leaves in place while the CLI runs: a lock held on a planted
 // file, as its other user's listener would hold it.
 struct scene {
-    std::optional<platform::file_lock> held;
+    std::optional<handoff_integration::held_lock> held;
 };
 
 struct foreign_entry_row {
@@ -74,7 +74,8 @@ struct foreign_entry_row {
     // Each must be in the CLI's standard error.
     std::vector<std::string> said;
     // More to check once the CLI ran; may be empty.
-    std::function<void(const fs::path& home, const platform::captured_output& out)> check = {};
+    std::function<void(const fs::path& home, const handoff_integration::captured_output& out)>
+        check = {};
 };
 
 void PrintTo(const foreign_entry_row& row, std::ostream* out) {
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                               make_file(lock);
                               set_mode(lock, 0644);
                               std::error_code error;
-                              held.held = platform::file_lock::acquire(lock, error);
+                              held.held = handoff_integration::held_lock::acquire(lock, error);
                               EXPECT_TRUE(held.held) << error.message();
                               return lock;
                           },
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           {"poll", "bob", "listen", "--pulse-interval", "1"},
                           {"a hard link", "2 names", "remove this name"},
-                          [](const fs::path& home, const platform::captured_output&) {
+                          [](const fs::path& home, const handoff_integration::captured_output&) {
                               EXPECT_EQ(mode_of(home / "outside"), 0664u)
                                   << "the file elsewhere keeps its mode";
                           }}),

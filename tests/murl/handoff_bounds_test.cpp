@@ -25,6 +25,7 @@
 #include "platform/current_executable.h"
 #include "platform/process.h"
 #include "platform/target_os.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -87,7 +88,7 @@ struct murl_cycle {
 };
 
 struct timed_output {
-    platform::captured_output out;
+    handoff_integration::captured_output out;
     std::chrono::steady_clock::duration took;
 };
 
@@ -202,7 +203,7 @@ TEST(murl_start_up, does_not_follow_a_relative_install_path_even_where_it_leads_
                                     platform::executable_file_name("murl")))
         << "the relative candidate exists from the run's working directory";
     std::error_code error;
-    const auto out = platform::run_captured(spec, error);
+    const auto out = handoff_integration::run_captured(spec, error);
     ASSERT_FALSE(error) << error.message();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "No murls.")) << out.standard_error;
@@ -261,11 +262,11 @@ TEST(murl_start_up, runs_the_command_despite_a_manifest_that_is_no_usable_file) 
          [](const fs::path& m, const fs::path&) {
              // Run without a shell: the path is an argument, never command text.
              std::error_code error;
-             const auto made = platform::run_captured({.program = "/usr/bin/mkfifo",
-                                                       .arguments = {m.string()},
-                                                       .environment = {},
-                                                       .working_directory = {}},
-                                                      error);
+             const auto made = handoff_integration::run_captured({.program = "/usr/bin/mkfifo",
+                                                                  .arguments = {m.string()},
+                                                                  .environment = {},
+                                                                  .working_directory = {}},
+                                                                 error);
              ASSERT_FALSE(error) << error.message();
              ASSERT_EQ(made.code, 0) << made.standard_error;
          },

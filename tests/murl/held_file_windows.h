@@ -16,6 +16,7 @@
 
 #include "fixtures/cli_command.h"
 #include "platform/process.h"
+#include "run_captured.h"
 #include "test_thread.h"
 
 namespace held_files {
@@ -38,7 +39,7 @@ public:
             {}};
         thread_ = handoff_integration::test_thread([spec] {
             std::error_code error;
-            (void)platform::run_captured(spec, error);
+            (void)handoff_integration::run_captured(spec, error);
         });
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(ready_) && std::chrono::steady_clock::now() < give_up) {
@@ -60,8 +61,8 @@ private:
 };
 
 // `poll bob listen --pulse-interval 1`, and `more` after it.
-inline platform::captured_output one_pulse(const std::filesystem::path& home,
-                                           std::initializer_list<std::string_view> more = {}) {
+inline handoff_integration::captured_output one_pulse(
+    const std::filesystem::path& home, std::initializer_list<std::string_view> more = {}) {
     handoff_integration::cli_command poll(home);
     poll.args({"poll", "bob", "listen", "--pulse-interval", "1"});
     for (const std::string_view word : more) {

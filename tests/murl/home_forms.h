@@ -12,6 +12,7 @@
 #include "fixtures/cli_command.h"
 #include "fixtures/fixture_error.h"
 #include "platform/process.h"
+#include "run_captured.h"
 
 namespace home_forms {
 
@@ -25,9 +26,9 @@ struct variable {
 // working directory `home`: a relative path that murl took would land there,
 // never in the tests' own. Throws handoff_integration::fixture_error when
 // murl cannot be run.
-inline platform::captured_output run_with(const std::filesystem::path& home,
-                                          const std::vector<variable>& variables,
-                                          const std::vector<std::string>& words) {
+inline handoff_integration::captured_output run_with(const std::filesystem::path& home,
+                                                     const std::vector<variable>& variables,
+                                                     const std::vector<std::string>& words) {
     platform::process_spec spec = handoff_integration::cli_command(home).process();
     for (const variable& wanted : variables) {
         bool replaced = false;
@@ -44,7 +45,7 @@ inline platform::captured_output run_with(const std::filesystem::path& home,
     spec.arguments = words;
     spec.working_directory = home;
     std::error_code error;
-    auto out = platform::run_captured(spec, error);
+    auto out = handoff_integration::run_captured(spec, error);
     if (error) {
         throw handoff_integration::fixture_error("failed to run murl", error);
     }

@@ -15,6 +15,7 @@
 #include "fixtures/files.h"
 #include "fixtures/sandbox_home.h"
 #include "platform/process.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::optional<std::size_t> murlery_reads_of_list(std::size_t agents) {
         "-f", "-y", "-e", "trace=getdents64", "-o", trace.string(), spec.program.string(), "list"};
     spec.program = strace_program;
     std::error_code error;
-    const auto out = platform::run_captured(spec, error);
+    const auto out = handoff_integration::run_captured(spec, error);
     if (error || out.code != 0) {
         return std::nullopt;
     }

@@ -253,7 +253,7 @@ protected:
 
 // What a poll's run says about being refused: exit 1 with "DUPLICATE:bob",
 // or registering and listening for its pulse (exit 3).
-void expect_refused(const platform::captured_output& out, bool refused) {
+void expect_refused(const handoff_integration::captured_output& out, bool refused) {
     EXPECT_EQ(contains(out.standard_error, "DUPLICATE:bob"), refused) << out.standard_error;
     EXPECT_EQ(out.code, refused ? 1 : 3) << out.standard_error;
 }

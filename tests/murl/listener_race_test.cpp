@@ -28,7 +28,7 @@ constexpr const char* racer_pulse_seconds = "60";
 constexpr auto wait_for_the_loser = std::chrono::seconds(30);
 
 struct round_result {
-    std::array<platform::captured_output, 2> runs;
+    std::array<handoff_integration::captured_output, 2> runs;
 };
 
 round_result race_once() {

@@ -28,6 +28,7 @@
 #include "fixtures/sandbox_home.h"
 #include "fixtures/temporary_directory.h"
 #include "platform/process.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST(murl_standing_in, leaves_the_helpers_of_a_newer_murl_that_ended_by_itself_r
             spec.program = install.path() / installed_cli_file_name();
         }
         std::error_code error;
-        const auto out = platform::run_captured(spec, error);
+        const auto out = handoff_integration::run_captured(spec, error);
         ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(out.code, 0) << out.standard_error;
         const auto started = helpers_in(out.standard_output);

@@ -24,6 +24,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "platform/process.h"
+#include "run_captured.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(send_to_a_new_agent, puts_each_folder_and_the_message_on_storage_before_it_
                              traced.program.string()});
     traced.program = *strace;
     std::error_code error;
-    const auto out = platform::run_captured(traced, error);
+    const auto out = handoff_integration::run_captured(traced, error);
     ASSERT_FALSE(error) << error.message();
     if (out.code != 0 && contains(out.standard_error, "ptrace")) {
         GTEST_SKIP() << "strace may not trace here: " << out.standard_error;

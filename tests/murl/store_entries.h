@@ -27,13 +27,13 @@ using plant_function = std::string (*)(const std::filesystem::path& path);
 
 // Runs `command`, the CLI on the sandbox home `home` in which the row's entry
 // is planted, to its end and returns its output. Throws fixture_error.
-using run_function = platform::captured_output (*)(const handoff_integration::cli_command& command,
-                                                   const std::filesystem::path& home);
+using run_function = handoff_integration::captured_output (*)(
+    const handoff_integration::cli_command& command, const std::filesystem::path& home);
 
 // The CLI run as this process's user: what every row does unless it says
 // otherwise.
-inline platform::captured_output run_as_this_user(const handoff_integration::cli_command& command,
-                                                  const std::filesystem::path& /*home*/) {
+inline handoff_integration::captured_output run_as_this_user(
+    const handoff_integration::cli_command& command, const std::filesystem::path& /*home*/) {
     return command.capture();
 }
 

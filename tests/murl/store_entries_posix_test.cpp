@@ -48,8 +48,8 @@ std::string plant_unreadable_file(const fs::path& path) {
 }
 
 // The CLI run as unprivileged_user(), who is given the sandbox home first.
-platform::captured_output run_unprivileged(const handoff_integration::cli_command& command,
-                                           const fs::path& home) {
+handoff_integration::captured_output run_unprivileged(
+    const handoff_integration::cli_command& command, const fs::path& home) {
     const uid_t user = handoff_integration::unprivileged_user();
     handoff_integration::hand_over(home, user);
     return handoff_integration::run_as_user(command, user);

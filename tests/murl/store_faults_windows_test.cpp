@@ -29,6 +29,7 @@
 #include "held_file_windows.h"
 #include "home_forms.h"
 #include "platform/process.h"
+#include "run_captured.h"
 #include "test_thread.h"
 #include "unit_fixtures.h"
 
@@ -70,7 +71,8 @@ std::optional<std::string> make_host_link(const fs::path& link, const fs::path& 
     // A host program's run is no Windows process to wait on: wine returns
     // at once with an error, whatever it does, so the link itself is awaited.
     std::error_code ignored;
-    (void)platform::run_captured({"Z:/bin/ln", {"-s", *host_target, *host_link}, {}, {}}, ignored);
+    (void)handoff_integration::run_captured({"Z:/bin/ln", {"-s", *host_target, *host_link}, {}, {}},
+                                            ignored);
     const auto give_up = clock_type::now() + std::chrono::seconds(20);
     while (clock_type::now() < give_up) {
         const DWORD attributes = ::GetFileAttributesW(link.c_str());

@@ -13,6 +13,7 @@
 
 #include "fixtures/files.h"
 #include "fixtures/temporary_directory.h"
+#include "open_directory.h"
 #include "platform/directory.h"
 #include "unit_fixtures.h"
 
@@ -20,15 +21,6 @@ namespace {
 
 using namespace handoff_integration;
 namespace fs = std::filesystem;
-
-platform::directory open_directory(const fs::path& path) {
-    std::error_code error;
-    auto dir = platform::directory::open(path, error);
-    if (!dir) {
-        throw std::system_error(error, "cannot open " + path.string());
-    }
-    return std::move(*dir);
-}
 
 TEST(directory_is_locked, is_false_beside_another_look_which_holds_off_the_lock_meanwhile) {
     const temporary_directory dir = make_temporary_directory();

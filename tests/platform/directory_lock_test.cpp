@@ -11,22 +11,13 @@
 
 #include "fixtures/files.h"
 #include "fixtures/temporary_directory.h"
+#include "open_directory.h"
 #include "unit_fixtures.h"
 
 namespace {
 
 using namespace handoff_integration;
 namespace fs = std::filesystem;
-
-platform::directory open_directory(const fs::path& path) {
-    std::error_code error;
-    auto dir = platform::directory::open(path, error);
-    if (!dir) {
-        throw std::system_error(error ? error : std::make_error_code(std::errc::not_a_directory),
-                                "cannot open " + path.string());
-    }
-    return std::move(*dir);
-}
 
 TEST(directory_is_locked, exactly_while_a_holder_has_the_lock) {
     const temporary_directory dir = make_temporary_directory();

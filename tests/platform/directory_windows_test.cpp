@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/temporary_directory.h"
+#include "open_directory.h"
 #include "platform/directory.h"
 #include "platform/windows/unique_handle.h"
 #include "unit_fixtures.h"
@@ -31,15 +32,6 @@ using std::chrono::steady_clock;
 
 std::error_code system_error(DWORD code) {
     return {static_cast<int>(code), std::system_category()};
-}
-
-platform::directory open_directory(const fs::path& path) {
-    std::error_code error;
-    auto dir = platform::directory::open(path, error);
-    if (!dir) {
-        throw std::system_error(error, "cannot open " + path.string());
-    }
-    return std::move(*dir);
 }
 
 // Makes `link` a new junction to the folder `target`. Returns why not when

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "fixtures/temporary_directory.h"
+#include "held_lock.h"
 #include "platform/current_executable.h"
 #include "platform/current_process.h"
+#include "platform/directory.h"
 #include "platform/environment.h"
 #include "platform/file_identity.h"
 #include "platform/file_lock.h"
@@ -18,49 +20,24 @@
 
 namespace {
 
+using handoff_integration::held_lock;
 using handoff_integration::make_temporary_directory;
 using handoff_integration::temporary_directory;
 using handoff_integration::unused_pid;
 
-TEST(file_lock, keeps_a_second_holder_waiting_until_the_first_lets_go) {
-    const temporary_directory dir = make_temporary_directory();
-    const auto path = dir.path() / ".lock";
-    std::error_code error;
-    auto first = platform::file_lock::acquire(path, error);
-    ASSERT_TRUE(first) << error.message();
-
-    std::atomic<bool> second_holds = false;
-    std::thread contender([&] {
-        std::error_code contender_error;
-        auto second = platform::file_lock::acquire(path, contender_error);
-        second_holds = second.has_value();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(second_holds) << "the lock let a second holder in";
-    first.reset();
-    contender.join();
-    EXPECT_TRUE(second_holds);
-    EXPECT_TRUE(std::filesystem::exists(path)) << "the lock file stays after release";
-}
-
-TEST(file_lock, fails_with_the_reason_when_the_directory_is_missing) {
-    const temporary_directory dir = make_temporary_directory();
-    std::error_code error;
-    EXPECT_FALSE(platform::file_lock::acquire(dir.path() / "missing" / ".lock", error));
-    EXPECT_TRUE(error);
-}
-
 TEST(file_lock, moves_ownership) {
     const temporary_directory dir = make_temporary_directory();
     std::error_code error;
-    auto lock = platform::file_lock::acquire(dir.path() / ".lock", error);
-    ASSERT_TRUE(lock);
+    const auto folder = platform::directory::open(dir.path(), error);
+    ASSERT_TRUE(folder) << error.message();
+    auto lock = folder->lock(".lock", std::chrono::milliseconds(0), error);
+    ASSERT_TRUE(lock) << error.message();
     platform::file_lock moved = std::move(*lock);
     lock.reset();  // the moved-from object releases nothing
     std::atomic<bool> acquired = false;
     std::thread contender([&] {
         std::error_code contender_error;
-        acquired = platform::file_lock::acquire(dir.path() / ".lock", contender_error).has_value();
+        acquired = held_lock::acquire(dir.path() / ".lock", contender_error).has_value();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(acquired);

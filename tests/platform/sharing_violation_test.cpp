@@ -1,4 +1,4 @@
-// Windows only: platform::read_regular_file waits out another process's hold on a
+// Windows only: platform::readable_file::open waits out another process's hold on a
 // file that it opened without sharing it, for a bounded time, and retries
 // nothing else. The hold is taken here the way such a holder takes it.
 #include <windows.h>
@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "fixtures/temporary_directory.h"
-#include "platform/file_read.h"
+#include "platform/readable_file.h"
+#include "read_whole.h"
 #include "unit_fixtures.h"
 
 namespace {
@@ -51,12 +52,12 @@ struct timed_read {
 timed_read read_timed(const std::filesystem::path& path) {
     timed_read result;
     const auto start = steady_clock::now();
-    result.text = platform::read_regular_file(path, std::size_t{1} << 20, result.error);
+    result.text = read_whole(path, std::size_t{1} << 20, result.error);
     result.took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
     return result;
 }
 
-TEST(read_regular_file_on_windows, waits_for_a_holder_that_lets_go_within_the_moment) {
+TEST(readable_file_open_on_windows, waits_for_a_holder_that_lets_go_within_the_moment) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     const auto path = handoff_integration::make_file(dir.path() / "message", "hello");
@@ -73,7 +74,7 @@ TEST(read_regular_file_on_windows, waits_for_a_holder_that_lets_go_within_the_mo
     EXPECT_GE(read.took, milliseconds(100)) << "the read did not wait for the holder";
 }
 
-TEST(read_regular_file_on_windows,
+TEST(readable_file_open_on_windows,
      reports_a_hold_that_outlasts_the_moment_as_the_sharing_violation) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
@@ -88,7 +89,7 @@ TEST(read_regular_file_on_windows,
     EXPECT_LT(read.took, milliseconds(5000)) << "the wait is bounded";
 }
 
-TEST(read_regular_file_on_windows, tries_no_other_refusal_again) {
+TEST(readable_file_open_on_windows, tries_no_other_refusal_again) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     // Opening a directory as a file is refused (access denied) at once.

@@ -1,4 +1,4 @@
-// POSIX only: platform::read_regular_file opens, and at once refuses, the
+// POSIX only: platform::readable_file::open opens, and at once refuses, the
 // files whose reading would block or never end.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,14 +8,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "fixtures/temporary_directory.h"
-#include "platform/file_read.h"
+#include "platform/readable_file.h"
+#include "read_whole.h"
 
 namespace {
 
-TEST(read_regular_file_on_posix, refuses_at_once_what_would_block_or_never_end) {
+TEST(readable_file_open_on_posix, refuses_at_once_what_would_block_or_never_end) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     const auto fifo = dir.path() / "fifo";
@@ -39,7 +42,7 @@ TEST(read_regular_file_on_posix, refuses_at_once_what_would_block_or_never_end) 
         SCOPED_TRACE(r.rule);
         const auto start = std::chrono::steady_clock::now();
         std::error_code error;
-        EXPECT_FALSE(platform::read_regular_file(r.path, 1 << 20, error).has_value());
+        EXPECT_FALSE(read_whole(r.path, 1 << 20, error).has_value());
         EXPECT_EQ(error, platform::file_refusal::not_regular_file) << error.message();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "run_captured.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(command_line_limit, a_child_gets_a_line_up_to_the_limit_whole_and_no_longer
 
         const auto overlong = platform::overlong_command_line_of(spec);
         std::error_code error;
-        const auto out = platform::run_captured(spec, error);
+        const auto out = handoff_integration::run_captured(spec, error);
         if (length <= limit) {
             EXPECT_FALSE(overlong.has_value()) << overlong->length;
             ASSERT_FALSE(error) << error.message();

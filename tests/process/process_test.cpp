@@ -12,6 +12,7 @@
 
 #include "fixtures/temporary_directory.h"
 #include "platform/target_os.h"
+#include "run_captured.h"
 #include "test_thread.h"
 
 namespace {
@@ -27,9 +28,9 @@ platform::process_spec child(std::vector<std::string> arguments) {
                                   .working_directory = {}};
 }
 
-platform::captured_output run(const platform::process_spec& spec) {
+handoff_integration::captured_output run(const platform::process_spec& spec) {
     std::error_code error;
-    auto out = platform::run_captured(spec, error);
+    auto out = handoff_integration::run_captured(spec, error);
     EXPECT_FALSE(error) << error.message();
     return out;
 }
@@ -141,7 +142,7 @@ TEST(run_captured, reports_a_program_that_cannot_start) {
         .environment = {},
         .working_directory = {}};
     std::error_code error;
-    platform::run_captured(spec, error);
+    handoff_integration::run_captured(spec, error);
     EXPECT_TRUE(error);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "run_captured.h"
 
 namespace handoff_integration {
 
@@ -33,7 +34,7 @@ struct child_streams {
 };
 
 // Starts `spec` as a child of this process, with the environment of
-// platform::run_captured (this process's, the additions over it), `streams`
+// run_captured (this process's, the additions over it), `streams`
 // as its standard streams, and the words of `prefix` before its program (a
 // program of /usr/bin that runs the rest, as `unshare --pid`). Returns its
 // pid without waiting; the caller waits for it. A child that cannot run the

@@ -2,7 +2,7 @@
 // the tests of how a program splits a line that this tree's quoting
 // (platform/command_line.h) did not build, such as `"say ""hi"" now"`.
 //
-//   const platform::captured_output out = run_raw_command_line(
+//   const captured_output out = run_raw_command_line(
 //       program, LR"("C:\x\murl.exe" send bob "say ""hi"" now")", {{"TREL_HOME", dir}});
 //
 // The line goes to CreateProcessW unchanged, its first word included: that is
@@ -26,6 +26,7 @@
 #include "platform/windows/environment_block.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/wide_text.h"
+#include "run_captured.h"
 
 namespace handoff_integration {
 
@@ -74,7 +75,7 @@ inline void read_to_end(HANDLE source, std::string& sink) {
 
 }  // namespace raw_command_line_detail
 
-inline platform::captured_output run_raw_command_line(
+inline captured_output run_raw_command_line(
     const std::filesystem::path& program, std::wstring line,
     const std::vector<platform::environment_variable>& environment = {}) {
     using namespace raw_command_line_detail;
@@ -119,7 +120,7 @@ inline platform::captured_output run_raw_command_line(
     output_write.reset();
     error_write.reset();
 
-    platform::captured_output out;
+    captured_output out;
     std::thread error_reader([&] { read_to_end(error_read.get(), out.standard_error); });
     read_to_end(output_read.get(), out.standard_output);
     error_reader.join();

@@ -50,8 +50,7 @@ bool can_read_as(const std::filesystem::path& path, uid_t user);
 // `label` and the cause when the child cannot be started, cannot become
 // `user` or cannot run the CLI, e.g. "failed to run the CLI as another user:
 // Permission denied".
-platform::captured_output run_as_user(
-    const cli_command& command, uid_t user,
-    std::string_view label = "failed to run the CLI as another user");
+captured_output run_as_user(const cli_command& command, uid_t user,
+                            std::string_view label = "failed to run the CLI as another user");
 
 }  // namespace handoff_integration

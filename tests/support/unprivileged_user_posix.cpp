@@ -186,8 +186,7 @@ bool can_read_as(const fs::path& path, uid_t user) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-platform::captured_output run_as_user(const cli_command& command, uid_t user,
-                                      std::string_view label) {
+captured_output run_as_user(const cli_command& command, uid_t user, std::string_view label) {
     if (user == ::geteuid()) {
         return command.capture(label);
     }
@@ -231,7 +230,7 @@ platform::captured_output run_as_user(const cli_command& command, uid_t user,
         wait_for(pid, label);
         throw fixture_error(label, system_error_of(failure));
     }
-    platform::captured_output captured;
+    captured_output captured;
     drain(output.read.get(), captured.standard_output, errors.read.get(), captured.standard_error);
     captured.code = exit_code_of(wait_for(pid, label));
     return captured;

@@ -1,16 +1,14 @@
-#include "handoff/path_equality.h"
+// The rules of platform/path_rules.h, for both path styles and both widths
+// of text.
+#include "platform/path_rules.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "platform/ascii.h"
 
-namespace handoff {
+namespace platform {
 namespace {
-
-using platform::ascii_unit;
-using platform::ascii_upper;
-using platform::is_ascii_letter;
 
 template <class Char>
 using text = std::basic_string_view<Char>;
@@ -304,4 +302,4 @@ template bool is_absolute_path<wchar_t>(std::wstring_view, path_style) noexcept;
 template bool has_name_ending_in_blank_or_dot<char>(std::string_view, path_style) noexcept;
 template bool has_name_ending_in_blank_or_dot<wchar_t>(std::wstring_view, path_style) noexcept;
 
-}  // namespace handoff
+}  // namespace platform

@@ -1,14 +1,15 @@
 // Paths read as text: whether two are equal by components (the lexical half
-// of `handoff::is_same_file`), and whether one is absolute.
+// of `handoff::is_same_file`), whether one is absolute, and whether a name in
+// one ends in a blank or a dot.
 //
-//   handoff::equal_paths(std::string_view("C:/a/./b"), std::string_view("c:\\a\\b"),
-//                        handoff::path_style::windows);  // true
-//   handoff::is_absolute_path(std::string_view(R"(\\server\share\x)"),
-//                             handoff::path_style::windows);  // true
+//   platform::equal_paths(std::string_view("C:/a/./b"), std::string_view("c:\\a\\b"),
+//                         platform::path_style::windows);  // true
+//   platform::is_absolute_path(std::string_view(R"(\\server\share\x)"),
+//                              platform::path_style::windows);  // true
 //
 // Two paths are equal when they split into equal sequences of components. The
 // rules of both path styles are available on every platform, so each can be
-// tested anywhere; `handoff::native_path_style` is the style of the target.
+// tested anywhere; `platform::native_path_style` is the style of the target.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +17,7 @@
 
 #include "platform/target_os.h"
 
-namespace handoff {
+namespace platform {
 
 enum class path_style {
     // Only `/` separates; there is no prefix.
@@ -108,4 +109,4 @@ inline bool has_name_ending_in_blank_or_dot(const std::filesystem::path& path) n
     return has_name_ending_in_blank_or_dot(native_view(path.native()), native_path_style);
 }
 
-}  // namespace handoff
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "handoff/path_equality.h"
+#include "platform/path_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using handoff::path_style;
+using platform::path_style;
 
 struct row {
     const char* rule;
@@ -19,9 +19,9 @@ struct row {
 
 void check(path_style style, std::initializer_list<row> rows) {
     for (const row& r : rows) {
-        EXPECT_EQ(handoff::equal_paths(r.a, r.b, style), r.equal)
+        EXPECT_EQ(platform::equal_paths(r.a, r.b, style), r.equal)
             << r.rule << ": '" << r.a << "' vs '" << r.b << "'";
-        EXPECT_EQ(handoff::equal_paths(r.b, r.a, style), r.equal) << r.rule << " (swapped)";
+        EXPECT_EQ(platform::equal_paths(r.b, r.a, style), r.equal) << r.rule << " (swapped)";
     }
 }
 
@@ -100,10 +100,10 @@ struct absolute_row {
 
 void check_absolute(path_style style, std::initializer_list<absolute_row> rows) {
     for (const absolute_row& r : rows) {
-        EXPECT_EQ(handoff::is_absolute_path(r.path, style), r.absolute)
+        EXPECT_EQ(platform::is_absolute_path(r.path, style), r.absolute)
             << r.rule << ": '" << r.path << "'";
         std::wstring wide(r.path.begin(), r.path.end());
-        EXPECT_EQ(handoff::is_absolute_path(std::wstring_view(wide), style), r.absolute)
+        EXPECT_EQ(platform::is_absolute_path(std::wstring_view(wide), style), r.absolute)
             << r.rule << " (wide)";
     }
 }
@@ -158,12 +158,12 @@ TEST(is_absolute_path, windows_rules) {
 }
 
 TEST(is_absolute_path, reads_a_native_path_in_the_target_style) {
-    const std::filesystem::path drive_root = handoff::native_path_style == path_style::windows
+    const std::filesystem::path drive_root = platform::native_path_style == path_style::windows
                                                  ? std::filesystem::path("C:/x")
                                                  : std::filesystem::path("/x");
-    EXPECT_TRUE(handoff::is_absolute_path(drive_root));
-    EXPECT_FALSE(handoff::is_absolute_path(std::filesystem::path("x/y")));
-    EXPECT_FALSE(handoff::is_absolute_path(std::filesystem::path()));
+    EXPECT_TRUE(platform::is_absolute_path(drive_root));
+    EXPECT_FALSE(platform::is_absolute_path(std::filesystem::path("x/y")));
+    EXPECT_FALSE(platform::is_absolute_path(std::filesystem::path()));
 }
 
 struct trailing_row {
@@ -174,10 +174,10 @@ struct trailing_row {
 
 void check_trailing(path_style style, std::initializer_list<trailing_row> rows) {
     for (const trailing_row& r : rows) {
-        EXPECT_EQ(handoff::has_name_ending_in_blank_or_dot(r.path, style), r.trimmed)
+        EXPECT_EQ(platform::has_name_ending_in_blank_or_dot(r.path, style), r.trimmed)
             << r.rule << ": '" << r.path << "'";
         std::wstring wide(r.path.begin(), r.path.end());
-        EXPECT_EQ(handoff::has_name_ending_in_blank_or_dot(std::wstring_view(wide), style),
+        EXPECT_EQ(platform::has_name_ending_in_blank_or_dot(std::wstring_view(wide), style),
                   r.trimmed)
             << r.rule << " (wide)";
     }
@@ -214,10 +214,10 @@ TEST(has_name_ending_in_blank_or_dot, posix_keeps_every_name) {
 }
 
 TEST(equal_paths, compares_wide_texts_by_the_same_rules) {
-    EXPECT_TRUE(handoff::equal_paths(std::wstring_view(LR"(c:\a\.\b\)"),
-                                     std::wstring_view(L"C:/a/b"), path_style::windows));
-    EXPECT_FALSE(handoff::equal_paths(std::wstring_view(L"C:\\\u00e9"),
-                                      std::wstring_view(L"C:\\\u00c9"), path_style::windows));
+    EXPECT_TRUE(platform::equal_paths(std::wstring_view(LR"(c:\a\.\b\)"),
+                                      std::wstring_view(L"C:/a/b"), path_style::windows));
+    EXPECT_FALSE(platform::equal_paths(std::wstring_view(L"C:\\\u00e9"),
+                                       std::wstring_view(L"C:\\\u00c9"), path_style::windows));
 }
 
 }  // namespace

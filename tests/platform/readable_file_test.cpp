@@ -1,10 +1,12 @@
-// platform::read_regular_file against the real file
+// platform::readable_file::open against the real file
 // system: what comes back for a file, for nothing, for what is no file, and
 // for a file past the limit.
-#include "platform/file_read.h"
+#include "platform/readable_file.h"
+#include "read_whole.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,7 +16,15 @@
 
 namespace {
 
-TEST(read_regular_file, returns_every_byte_of_a_file) {
+// Writes `content` to a file in `dir`, then reads that file whole within
+// `limit`.
+std::optional<std::string> written_then_read(const std::filesystem::path& dir,
+                                             const std::string& content, std::size_t limit,
+                                             std::error_code& error) {
+    return read_whole(handoff_integration::make_file(dir / "file", content), limit, error);
+}
+
+TEST(readable_file_open, returns_every_byte_of_a_file) {
     struct row {
         const char* rule;
         std::string content;
@@ -34,9 +44,8 @@ TEST(read_regular_file, returns_every_byte_of_a_file) {
         handoff_integration::make_temporary_directory();
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);
-        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
-        const auto text = platform::read_regular_file(path, std::size_t{1} << 20, error);
+        const auto text = written_then_read(dir.path(), r.content, std::size_t{1} << 20, error);
         EXPECT_FALSE(error) << error.message();
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(text->size(), r.content.size());
@@ -44,28 +53,27 @@ TEST(read_regular_file, returns_every_byte_of_a_file) {
     }
 }
 
-TEST(read_regular_file, reports_nothing_there_as_no_result_without_an_error) {
+TEST(readable_file_open, reports_nothing_there_as_no_result_without_an_error) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     handoff_integration::make_file(dir.path() / "file", "x");
     for (const char* missing : {"missing", "missing-dir/file", "file/below-a-file"}) {
         SCOPED_TRACE(missing);
         std::error_code error;
-        EXPECT_FALSE(platform::read_regular_file(dir.path() / missing, std::size_t{1} << 20, error)
-                         .has_value());
+        EXPECT_FALSE(read_whole(dir.path() / missing, std::size_t{1} << 20, error).has_value());
         EXPECT_FALSE(error) << error.message();
     }
 }
 
-TEST(read_regular_file, reports_a_directory_as_an_error) {
+TEST(readable_file_open, reports_a_directory_as_an_error) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     std::error_code error;
-    EXPECT_FALSE(platform::read_regular_file(dir.path(), std::size_t{1} << 20, error).has_value());
+    EXPECT_FALSE(read_whole(dir.path(), std::size_t{1} << 20, error).has_value());
     EXPECT_TRUE(error);
 }
 
-TEST(read_regular_file, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
+TEST(readable_file_open, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
     struct row {
         const char* rule;
         std::string content;
@@ -85,9 +93,8 @@ TEST(read_regular_file, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
         handoff_integration::make_temporary_directory();
     for (const row& r : rows) {
         SCOPED_TRACE(r.rule);
-        const auto path = handoff_integration::make_file(dir.path() / "file", r.content);
         std::error_code error;
-        const auto text = platform::read_regular_file(path, r.limit, error);
+        const auto text = written_then_read(dir.path(), r.content, r.limit, error);
         if (r.read) {
             EXPECT_FALSE(error) << error.message();
             ASSERT_TRUE(text.has_value());
@@ -99,15 +106,15 @@ TEST(read_regular_file, reads_a_file_up_to_the_limit_and_refuses_one_past_it) {
     }
 }
 
-TEST(read_regular_file, refuses_a_directory_and_reports_nothing_there_without_an_error) {
+TEST(readable_file_open, refuses_a_directory_and_reports_nothing_there_without_an_error) {
     const handoff_integration::temporary_directory dir =
         handoff_integration::make_temporary_directory();
     std::error_code error;
-    EXPECT_FALSE(platform::read_regular_file(dir.path(), 1024, error).has_value());
+    EXPECT_FALSE(read_whole(dir.path(), 1024, error).has_value());
     EXPECT_EQ(error, platform::file_refusal::not_regular_file) << error.message();
     EXPECT_EQ(error.message(), "not a regular file");
 
-    EXPECT_FALSE(platform::read_regular_file(dir.path() / "missing", 1024, error).has_value());
+    EXPECT_FALSE(read_whole(dir.path() / "missing", 1024, error).has_value());
     EXPECT_FALSE(error) << error.message();
 }
 

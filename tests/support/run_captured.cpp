@@ -1,15 +1,15 @@
-// The shape of a run, the same on every system; each system's steps on its
-// own handles are in posix/ and windows/.
-#include "platform/process.h"
+// The shape of a captured run, the same on every system; each system's steps
+// on its own handles are in platform/posix/ and platform/windows/.
+#include "run_captured.h"
 
 #include <thread>
 
 #include "platform/process_steps.h"
 
-namespace platform {
+namespace handoff_integration {
 
-captured_output run_captured(const process_spec& spec, std::error_code& error) {
-    using namespace process_steps;
+captured_output run_captured(const platform::process_spec& spec, std::error_code& error) {
+    using namespace platform::process_steps;
     error.clear();
     const owned_child child = start(spec, standard_streams::piped, error);
     if (!child) {
@@ -48,4 +48,4 @@ captured_output run_captured(const process_spec& spec, std::error_code& error) {
     return result;
 }
 
-}  // namespace platform
+}  // namespace handoff_integration
