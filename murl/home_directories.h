@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "store/registration_store.h"
+#include "store/data_root.h"
 
 namespace murl {
 

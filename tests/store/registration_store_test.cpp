@@ -1,4 +1,4 @@
-#include "store/registration_store.h"
+#include "store/data_root.h"
 
 #include <gtest/gtest.h>
 

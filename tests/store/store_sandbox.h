@@ -12,7 +12,7 @@
 
 #include "fixtures/sandbox_home.h"
 #include "fixtures/temporary_directory.h"
-#include "store/registration_store.h"
+#include "store/data_root.h"
 
 namespace store_sandbox {
 
