@@ -1,8 +1,8 @@
 // An agent's inbox: the messages waiting for it.
 //
-//   store::inbox box = registration.open_inbox();
+//   const store::inbox box = registration.make_inbox();            // store/registration.h
 //   const std::string name = box.deposit("hello");                 // murl send
-//   for (const auto& m : box.read_all().messages) { print m; }     // murl poll
+//   box.for_each_message(print_it, name_it_as_not_delivered);      // murl poll
 //   box.acknowledge(name);                                         // murl ack
 //
 // A message is a regular file in `<registration>/inbox` with a message name
