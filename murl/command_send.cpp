@@ -40,7 +40,7 @@ std::string message_text(const send_options& options) {
             text += ' ';
         }
         text += word;
-        if (text.size() > store::max_message_bytes) {
+        if (!store::fits_in_a_message(text.size())) {
             break;
         }
     }
@@ -52,7 +52,7 @@ std::string message_text(const send_options& options) {
 int run_send(const invocation& context, const send_options& options) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
-    if (text.size() > store::max_message_bytes) {
+    if (!store::fits_in_a_message(text.size())) {
         throw failure("send " + options.id, "the message is larger than the limit of " +
                                                 limit_text() + "; nothing was sent");
     }
