@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "handoff/path_equality.h"
 #include "platform/utf8_path.h"
 #include "store/agent_id.h"
 #include "store/entry_names.h"
@@ -19,6 +20,35 @@ std::filesystem::path without_trailing_separators(std::filesystem::path path) {
         path = path.parent_path();
     }
     return path;
+}
+
+bool has_dot_component(const std::filesystem::path& path) {
+    for (const auto& component : path) {
+        if (component == "." || component == "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why `path` may not be a data root, judged on its text alone; none when it
+// may.
+std::optional<refusal> refusal_of(const std::filesystem::path& path) {
+    if (!handoff::is_absolute_path(path)) {
+        return refusal::data_root_not_absolute;
+    }
+    // Refused rather than trimmed as Win32 trims it: murl would make and use
+    // one folder by the extended-length form, and the Win32 form would name
+    // another.
+    if (handoff::has_name_ending_in_blank_or_dot(path)) {
+        return refusal::name_ending_in_blank_or_dot;
+    }
+    // A folder named on the way, "<dir>/ghost/../store", would be made or
+    // used outside the data root.
+    if (has_dot_component(path)) {
+        return refusal::data_root_with_dot_component;
+    }
+    return std::nullopt;
 }
 
 // The names in the murlery, in byte order. Throws store::error.
@@ -46,25 +76,31 @@ std::optional<platform::directory> open_exact_folder(const platform::directory& 
 }  // namespace
 
 std::optional<data_root> data_root::open(const std::filesystem::path& path, create how) {
+    if (const auto refused = refusal_of(path)) {
+        throw error("using", path, *refused);
+    }
     std::error_code failed;
     auto root = platform::directory::open(path, failed);
-    if (failed) {
-        throw error("opening", path, failed);
-    }
     if (root) {
         require_private(*root, platform::tighten::no);
         return data_root(std::move(*root));
+    }
+    // Looked at whether the data root is missing or cannot be opened: a data
+    // root below a folder that is not there (a share that does not answer,
+    // say) is named for that folder, whatever keeps it from opening.
+    const auto above = folder_above(path);
+    std::error_code above_failed;
+    auto parent = platform::directory::open(above, above_failed);
+    if (!parent) {
+        throw error("opening", above, refusal::no_folder_above_data_root);
+    }
+    if (failed) {
+        throw error("opening", path, failed);
     }
     if (how == create::no) {
         return std::nullopt;
     }
     const auto named = without_trailing_separators(path);
-    const auto above = folder_above(path);
-    auto parent = platform::directory::open(above, failed);
-    if (!parent) {
-        throw error("opening", above,
-                    failed ? failed : std::make_error_code(std::errc::no_such_file_or_directory));
-    }
     return data_root(make_folder(*parent, platform::utf8_from_path(named.filename())));
 }
 

@@ -55,14 +55,29 @@ class data_root {
 public:
     enum class create { no, yes };
 
-    // Opens the data root at `path`, an absolute path without "." or ".."
-    // components. With create::yes it is made (0700) when nothing is there;
-    // the folder above it must exist. No result when it does not exist and
-    // create::no. An existing data root must be the user's alone
-    // (platform::directory::require_private: owned by the user, writable by
-    // no one else), or it is refused; it is not made 0700 (it is the
-    // user's choice, and may hold more than the store), but every folder
-    // murl uses below it is.
+    // Opens the data root at `path`: the one place that decides whether a
+    // path may be a data root, and opens it. A path that would not name the
+    // same folder wherever murl runs is refused before anything is looked at
+    // (store::error "using" `path`):
+    //  - refusal::data_root_not_absolute when it is not an absolute path
+    //    (handoff::is_absolute_path: on Windows a drive, a network share or
+    //    an extended-length path, each with its root);
+    //  - refusal::name_ending_in_blank_or_dot when, on Windows, a name in it
+    //    ends in a blank or a dot (handoff::has_name_ending_in_blank_or_dot);
+    //  - refusal::data_root_with_dot_component when it holds a "." or ".."
+    //    component.
+    // When the data root does not open (nothing is there, or it fails to),
+    // the folder above it (folder_above) must, with create::no too: murl
+    // makes its data root but never a folder above it, so a home that does
+    // not exist is not made; otherwise refusal::no_folder_above_data_root
+    // (store::error "opening" the folder above), whatever kept either from
+    // opening. When nothing is there, with create::yes the data root is made
+    // (0700); with create::no there is no result. An existing data root must
+    // be the user's alone (platform::directory::require_private: owned by
+    // the user, writable by no one else), or it is refused; it is not made
+    // 0700 (it is the user's choice, and may hold more than the store), but
+    // every folder murl uses below it is. Other failures throw store::error
+    // with the system's reason.
     static std::optional<data_root> open(const std::filesystem::path& path, create how);
 
     const std::filesystem::path& path() const noexcept { return root_->path(); }
