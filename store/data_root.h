@@ -30,8 +30,9 @@
 // owns, or that others may write, is refused (store::error with the owner and
 // mode), never used; one the user owns that others may read is made private
 // (store_files.h). Every operation takes the agent id as valid
-// (store::is_valid_agent_id). Failures throw store::error. A data_root may be
-// used from several threads at once, as the folder handle it holds may.
+// (store::is_valid_agent_id). Failures throw store::error. Its calls are
+// const and may run on several threads at once: the making of a folder is
+// guarded by the murlery's lock, between threads as between processes.
 #pragma once
 
 #include <filesystem>

@@ -39,8 +39,8 @@
 // (an id that the system has handed to another process since is no
 // listener); without one, any live process with that id. Every operation
 // takes the agent id as valid (store::is_valid_agent_id). Failures throw
-// store::error. A registration is a value: one may be used from several
-// threads at once, as the folder handles it holds allow (platform/directory.h).
+// store::error. Its calls are const and may run on several threads at once:
+// what they change is guarded by the same file locks as between processes.
 #pragma once
 
 #include <chrono>
