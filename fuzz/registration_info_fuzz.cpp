@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "property.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 
 namespace {
 

@@ -49,7 +49,7 @@ std::string message_text(const send_options& options) {
             text += ' ';
         }
         text += word;
-        if (text.size() > store::max_message_bytes) {
+        if (!store::fits_in_a_message(text.size())) {
             break;
         }
     }
@@ -69,7 +69,7 @@ void drop_text_separator(send_options& send) {
 int run_send(const invocation& context, const send_options& options, printer& out) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
-    if (text.size() > store::max_message_bytes) {
+    if (!store::fits_in_a_message(text.size())) {
         throw failure("send " + options.id, "the message is larger than the limit of " +
                                                 limit_text() + "; nothing was sent");
     }

@@ -3,35 +3,27 @@
 #include <system_error>
 
 #include "murl/failure.h"
-#include "platform/directory.h"
 #include "platform/environment.h"
+#include "platform/error_text.h"
 #include "platform/path_rules.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
 namespace {
 
-bool has_dot_component(const std::filesystem::path& path) {
-    for (const auto& component : path) {
-        if (component == "." || component == "..") {
-            return true;
-        }
-    }
-    return false;
+// The store's one wording of a name that ends in a blank or a dot, which a
+// home is refused for too.
+std::string ends_in_blank_or_dot() {
+    return platform::error_text(store::refusal::name_ending_in_blank_or_dot);
 }
 
-// Opened as the store opens it: the C++ library's own look cannot see a
-// folder in every form Windows has (it takes `\\?\C:\` for none).
-bool is_existing_directory(const std::filesystem::path& path) {
-    std::error_code error;
-    return platform::directory::open(path, error).has_value();
+// Whether the store refused `error`'s path as a data root for its text.
+bool is_refused_path(const store::error& error) {
+    const std::error_code code = error.code();
+    return code == store::refusal::data_root_not_absolute ||
+           code == store::refusal::name_ending_in_blank_or_dot ||
+           code == store::refusal::data_root_with_dot_component;
 }
-
-// Refused rather than trimmed as Win32 trims it: murl would make and use one
-// folder by the extended-length form and the Win32 form would name another.
-constexpr const char* ends_in_blank_or_dot =
-    "has a name that ends in a blank or a dot, which Windows drops from it, so that the path "
-    "names two folders; set it without";
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::optional<std::filesystem::path> home_directories::live_agent_ids() const {
     return *home / ".claude" / "LIVE_AGENT_IDS.json";
 }
 
-const std::filesystem::path& home_directories::require_data_root() const {
+std::optional<store::data_root> home_directories::open_store(store::data_root::create how) const {
     if (!data_root) {
         throw failure("finding the data root", "neither TREL_HOME nor a home directory is set");
     }
@@ -63,39 +55,24 @@ const std::filesystem::path& home_directories::require_data_root() const {
     if (!data_root_from_trel_home && relative_home) {
         throw failure(named, why_no_home());
     }
-    if (!platform::is_absolute_path(*data_root)) {
-        throw failure(named,
-                      "not an absolute path, which would name another store in every working "
-                      "directory; set an absolute one");
-    }
-    if (platform::has_name_ending_in_blank_or_dot(*data_root)) {
-        throw failure(named, ends_in_blank_or_dot);
-    }
-    if (has_dot_component(*data_root)) {
-        throw failure(named,
-                      "holds a '.' or '..' component, which would make or use folders on the "
-                      "way; set the path without them");
-    }
-    if (!is_existing_directory(*data_root)) {
-        const auto above = store::data_root::folder_above(*data_root);
-        if (!is_existing_directory(above)) {
-            throw failure("using the data root " + where,
-                          platform::utf8_from_path(above) +
-                              " does not exist; murl creates its data root, never a directory "
-                              "above it");
+    try {
+        return store::data_root::open(*data_root, how);
+    } catch (const store::error& error) {
+        if (is_refused_path(error)) {
+            throw failure(named, error.reason());
         }
+        if (error.code() == store::refusal::no_folder_above_data_root) {
+            throw failure("using the data root " + where,
+                          platform::utf8_from_path(error.entry()) + " " + error.reason());
+        }
+        throw;
     }
-    return *data_root;
-}
-
-std::optional<store::data_root> home_directories::open_store(store::data_root::create how) const {
-    return store::data_root::open(require_data_root(), how);
 }
 
 std::string home_directories::why_no_home() const {
     if (relative_home && platform::is_absolute_path(*relative_home)) {
         return "the home directory '" + platform::utf8_from_path(*relative_home) +
-               "' (HOME, or USERPROFILE on Windows) " + ends_in_blank_or_dot;
+               "' (HOME, or USERPROFILE on Windows) " + ends_in_blank_or_dot();
     }
     if (relative_home) {
         return "the home directory '" + platform::utf8_from_path(*relative_home) +

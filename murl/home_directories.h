@@ -1,17 +1,18 @@
-// Where murl finds the host's files and keeps its own data.
+// Where murl finds the host's files, and the store it keeps its data in.
 //
 //   const murl::home_directories homes = murl::resolve_home_directories();
-//   const auto root = homes.require_data_root();   // throws murl::failure
+//   const auto root = homes.open_store(store::data_root::create::yes);  // throws murl::failure
 //
 // The host (the coding-assistant program murl is a plugin of) keeps its files
-// in `<home>/.claude`. murl's own data root is `TREL_HOME`, or `<home>/.trel`.
+// in `<home>/.claude`. murl's own data root is `TREL_HOME`, or `<home>/.trel`;
+// what may be a data root is the store's to decide (store::data_root::open).
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "store/registration_store.h"
+#include "store/data_root.h"
 
 namespace murl {
 
@@ -27,7 +28,7 @@ struct home_directories {
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> relative_home;
     // `TREL_HOME` when set and not empty, else `<home>/.trel` (with a
-    // relative home too, so that require_data_root refuses it), else nothing.
+    // relative home too, so that open_store refuses it), else nothing.
     std::optional<std::filesystem::path> data_root;
     // Whether `data_root` is TREL_HOME's rather than the home's.
     bool data_root_from_trel_home = false;
@@ -40,22 +41,15 @@ struct home_directories {
     // Why there is no home, for a command that needs one.
     std::string why_no_home() const;
 
-    // The data root, for a command that keeps its data there. Throws
-    // murl::failure (exit code 1) when the environment names none; when it is
-    // below a home that names no home (`relative_home`), for the home's
-    // reason; when it is not an absolute path (platform::is_absolute_path: any
-    // other would name another store in every working directory); when it
-    // has a name ending in a blank or a dot on Windows (above); when it
-    // holds a "." or ".." component (a folder named on
-    // the way, "<dir>/ghost/../store", would be made or used outside it); and
-    // when neither it nor the directory above it exists:
-    // murl creates its data root, but never a directory above it, so a home
-    // that does not exist is not made. Looks at the file system, changes
-    // nothing.
-    const std::filesystem::path& require_data_root() const;
-
-    // The store at require_data_root(), opened once (store::data_root::open);
-    // no result when it does not exist and `how` is create::no.
+    // The store at `data_root`, opened once (store::data_root::open, which
+    // decides whether the path may be a data root); no result when it does
+    // not exist and `how` is create::no. Throws murl::failure (exit code 1)
+    // when the environment names no data root, and when it is below a home
+    // that names no home (`relative_home`), for the home's reason; a data
+    // root that the store refuses for its path is named as the environment
+    // gave it ("TREL_HOME '<path>'", or "the data root '<path>' below the
+    // home directory"), with the store's reason. Other failures of the store
+    // throw store::error.
     std::optional<store::data_root> open_store(store::data_root::create how) const;
 };
 

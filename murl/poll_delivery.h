@@ -17,7 +17,7 @@
 #include "murl/output.h"
 #include "platform/file_lock.h"
 #include "store/inbox.h"
-#include "store/registration_store.h"
+#include "store/registration.h"
 
 namespace murl {
 

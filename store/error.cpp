@@ -19,6 +19,17 @@ public:
                 return "another agent's id differs from it only in letter case";
             case refusal::lock_held_by_another_program:
                 return "held open by another program, not a listener; end that program";
+            case refusal::data_root_not_absolute:
+                return "not an absolute path, which would name another store in every working "
+                       "directory; set an absolute one";
+            case refusal::name_ending_in_blank_or_dot:
+                return "has a name that ends in a blank or a dot, which Windows drops from it, so "
+                       "that the path names two folders; set it without";
+            case refusal::data_root_with_dot_component:
+                return "holds a '.' or '..' component, which would make or use folders on the "
+                       "way; set the path without them";
+            case refusal::no_folder_above_data_root:
+                return "does not exist; murl creates its data root, never a directory above it";
         }
         return "refused";
     }

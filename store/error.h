@@ -30,6 +30,18 @@ enum class refusal {
     // sharing it (Windows): no listener, which would hold its lock, and no
     // lock a listener can take.
     lock_held_by_another_program,
+    // A data root whose path would name another folder elsewhere
+    // (store::data_root::open): not absolute, so another store in every
+    // working directory;
+    data_root_not_absolute,
+    // with a name that ends in a blank or a dot (Windows), which the Win32
+    // forms of a path drop and the extended-length form keeps, so two folders;
+    name_ending_in_blank_or_dot,
+    // with a "." or ".." component, so folders on the way made or used.
+    data_root_with_dot_component,
+    // The folder above a data root that is not there: murl makes its data
+    // root, never a folder above it.
+    no_folder_above_data_root,
 };
 const std::error_category& refusal_category() noexcept;
 std::error_code make_error_code(refusal value) noexcept;

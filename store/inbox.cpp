@@ -152,7 +152,7 @@ message_pass inbox::for_each_message(
 }
 
 std::string inbox::deposit(std::string_view text) const {
-    if (text.size() > max_message_bytes) {
+    if (!fits_in_a_message(text.size())) {
         throw error("sending a message to", folder_.path(),
                     make_error_code(platform::file_refusal::too_large), max_message_bytes);
     }

@@ -1,8 +1,8 @@
 // An agent's inbox: the messages waiting for it.
 //
-//   store::inbox box = registration.open_inbox();
+//   const store::inbox box = registration.make_inbox();            // store/registration.h
 //   const std::string name = box.deposit("hello");                 // murl send
-//   for (const auto& m : box.read_all().messages) { print m; }     // murl poll
+//   box.for_each_message(print_it, name_it_as_not_delivered);      // murl poll
 //   box.acknowledge(name);                                         // murl ack
 //
 // A message is a regular file in `<registration>/inbox` with a message name
@@ -35,6 +35,13 @@ namespace store {
 // The largest message: send refuses a larger one, and poll names a larger
 // file in an inbox as not delivered instead of reading it.
 inline constexpr std::size_t max_message_bytes = 64 * 1024 * 1024;
+
+// Whether a message of `bytes` bytes is within max_message_bytes: the one
+// judgement of a message's size, which inbox::deposit enforces and which a
+// caller asks to refuse a message before it opens the store.
+constexpr bool fits_in_a_message(std::size_t bytes) noexcept {
+    return bytes <= max_message_bytes;
+}
 
 // The most messages one pass over an inbox opens (inbox::for_each_message)
 // or one step of archiving moves: their names are all that a pass holds, so
@@ -120,11 +127,13 @@ public:
             deliver,
         const std::function<void(const refused_entry& entry)>& refuse) const;
 
-    // Writes a new message with `text` (at most max_message_bytes),
-    // atomically (hidden temporary file, then rename); the message and its
-    // name are on storage when it returns. Returns its name: the time in
-    // nanoseconds since 1970, zero-padded to 20 digits, '-', this process's
-    // id, '-', a counter, ".msg"; so names sort in arrival order.
+    // Writes a new message with `text`, atomically (hidden temporary file,
+    // then rename); the message and its name are on storage when it returns.
+    // Returns its name: the time in nanoseconds since 1970, zero-padded to 20
+    // digits, '-', this process's id, '-', a counter, ".msg"; so names sort
+    // in arrival order. A text that does not fit_in_a_message is refused
+    // (platform::file_refusal::too_large, with the limit), and nothing is
+    // written.
     std::string deposit(std::string_view text) const;
 
     // Removes the message `name` (a valid message name); false when there is

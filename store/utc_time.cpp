@@ -1,3 +1,4 @@
+// murl's times as text: one formatter for each form murl writes.
 #include "store/utc_time.h"
 
 #include <chrono>
@@ -6,60 +7,51 @@
 namespace store {
 namespace {
 
-struct utc_fields {
-    int year;
-    unsigned month;
-    unsigned day;
-    int hours;
-    int minutes;
-    int seconds;
-};
+enum class separators { dash_and_colon, none };
+enum class precision { seconds, nanoseconds };
 
-utc_fields utc_fields_now() {
+// `time`'s date and time of day in UTC, its fields apart as `between` says,
+// its seconds to the `precision` asked (`time` holds whole seconds for
+// precision::seconds), and "Z".
+std::string formatted(std::chrono::sys_time<std::chrono::nanoseconds> time, separators between,
+                      precision digits) {
     using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
+    const auto day = floor<days>(time);
     const year_month_day date(day);
-    const hh_mm_ss time(now - day);
-    return {static_cast<int>(date.year()),
-            static_cast<unsigned>(date.month()),
-            static_cast<unsigned>(date.day()),
-            static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()),
-            static_cast<int>(time.seconds().count())};
+    const hh_mm_ss clock(time - day);
+    const char* const date_separator = between == separators::none ? "" : "-";
+    const char* const time_separator = between == separators::none ? "" : ":";
+    char fraction[16] = "";
+    if (digits == precision::nanoseconds) {
+        (void)std::snprintf(fraction, sizeof fraction, ".%09lld",
+                            static_cast<long long>(clock.subseconds().count()));
+    }
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "%04d%s%02u%s%02uT%02d%s%02d%s%02d%sZ",
+                        static_cast<int>(date.year()), date_separator,
+                        static_cast<unsigned>(date.month()), date_separator,
+                        static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                        time_separator, static_cast<int>(clock.minutes().count()), time_separator,
+                        static_cast<int>(clock.seconds().count()), fraction);
+    return text;
+}
+
+std::chrono::sys_time<std::chrono::nanoseconds> this_second() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
 }  // namespace
 
 std::string utc_now() {
-    const utc_fields t = utc_fields_now();
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", t.year, t.month, t.day,
-                        t.hours, t.minutes, t.seconds);
-    return text;
+    return formatted(this_second(), separators::dash_and_colon, precision::seconds);
 }
 
 std::string compact_utc_now() {
-    const utc_fields t = utc_fields_now();
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", t.year, t.month, t.day,
-                        t.hours, t.minutes, t.seconds);
-    return text;
+    return formatted(this_second(), separators::none, precision::seconds);
 }
 
 std::string utc_text(std::chrono::sys_time<std::chrono::nanoseconds> time) {
-    using namespace std::chrono;
-    const auto day = floor<days>(time);
-    const year_month_day date(day);
-    const hh_mm_ss clock(time - day);
-    char text[48];
-    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%09lldZ",
-                        static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                        static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                        static_cast<int>(clock.minutes().count()),
-                        static_cast<int>(clock.seconds().count()),
-                        static_cast<long long>(clock.subseconds().count()));
-    return text;
+    return formatted(time, separators::dash_and_colon, precision::nanoseconds);
 }
 
 }  // namespace store

@@ -31,7 +31,7 @@
 #include "platform/directory.h"
 #include "platform/process_liveness.h"
 #include "registered_listener.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 #include "unit_fixtures.h"
 
 namespace {

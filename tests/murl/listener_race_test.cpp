@@ -13,7 +13,7 @@
 #include "fixtures/cli_command.h"
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
-#include "store/registration_store.h"
+#include "store/data_root.h"
 #include "test_thread.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "fixtures/listener_fixture.h"
 #include "platform/process_liveness.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 
 namespace listener_waiting {
 

@@ -26,7 +26,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/sandbox_home.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 #include "unit_fixtures.h"
 
 namespace {

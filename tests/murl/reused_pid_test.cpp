@@ -18,7 +18,7 @@
 #include "fixtures/sandbox_home.h"
 #include "platform/directory.h"
 #include "platform/process_liveness.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 
 namespace {
 

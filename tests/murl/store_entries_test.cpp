@@ -14,7 +14,7 @@
 #include "fixtures/listener_fixture.h"
 #include "fixtures/sandbox_home.h"
 #include "store/inbox.h"
-#include "store/registration_store.h"
+#include "store/listener_info.h"
 #include "unit_fixtures.h"
 
 namespace store_entries {

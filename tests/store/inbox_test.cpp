@@ -90,6 +90,12 @@ TEST(inbox, a_message_larger_than_the_limit_is_refused_and_not_written) {
     EXPECT_TRUE(box.message_names().empty());
 }
 
+TEST(inbox, a_message_fits_up_to_the_limit_and_not_a_byte_more) {
+    EXPECT_TRUE(store::fits_in_a_message(0));
+    EXPECT_TRUE(store::fits_in_a_message(store::max_message_bytes));
+    EXPECT_FALSE(store::fits_in_a_message(store::max_message_bytes + 1));
+}
+
 TEST(inbox, acknowledging_removes_just_that_message) {
     const temporary_directory home = make_store_home();
     const store::inbox box = registration_of(home.path(), "bob").make_inbox();

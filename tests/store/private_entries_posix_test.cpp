@@ -11,7 +11,7 @@
 
 #include "fixtures/files.h"
 #include "fixtures/sandbox_home.h"
-#include "store/registration_store.h"
+#include "store/data_root.h"
 #include "store_sandbox.h"
 
 namespace {

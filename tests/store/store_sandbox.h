@@ -6,13 +6,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "fixtures/sandbox_home.h"
 #include "fixtures/temporary_directory.h"
-#include "store/registration_store.h"
+#include "store/data_root.h"
 
 namespace store_sandbox {
 
@@ -31,6 +32,20 @@ inline store::data_root root_of(const std::filesystem::path& home) {
 inline store::registration registration_of(const std::filesystem::path& home,
                                            const std::string& id) {
     return root_of(home).make_registration(id);
+}
+
+// A descriptor for the tests to write: "dup-bypass-test", pid 4242, judged
+// by its pid, without a start time.
+inline store::listener_info sample_info() {
+    return store::listener_info{
+        .murl_id = "dup-bypass-test",
+        .started = "2026-04-19T00:00:00Z",
+        .mode = "listen",
+        .pid = 4242,
+        .session_id = "test",
+        .state = "listener",
+        .process_start = std::nullopt,
+    };
 }
 
 // A message read whole, for a test to compare.
