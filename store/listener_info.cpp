@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process_liveness.h"
+#include "platform/utf8.h"
 #include "store/utc_time.h"
 
 namespace store {
@@ -14,15 +15,18 @@ namespace {
 
 constexpr std::string_view lock_liveness = "lock";
 
-// `text` cut to at most `most` bytes, not inside a UTF-8 sequence.
+// `text` cut to at most `most` bytes, never inside a UTF-8 character: a
+// character that the cut would split goes whole.
 std::string capped(const std::string& text, std::size_t most) {
     if (text.size() <= most) {
         return text;
     }
-    std::size_t end = most;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
+    std::size_t end = 0;
+    platform::utf8_decoder decoder;
+    decoder.take(
+        std::string_view(text).substr(0, most),
+        [&](const unsigned char*, std::size_t count) { end += count; },
+        [&](unsigned char) { ++end; });
     return text.substr(0, end);
 }
 
