@@ -49,6 +49,14 @@ foreach(command IN LISTS commands)
     string(REPLACE "\n" "\n\\&" command_help "${command_help}")
     string(APPEND include_text ".SS \"murl ${command}\"\n.nf\n\\&${command_help}\n.fi\n")
 endforeach()
+# The words beyond the help (exit codes, the store, the environment, the
+# handoff), as murl keeps them for the page.
+murl_help(reference __man)
+string(REPLACE "\\" "\\e" reference "${reference}")
+string(REPLACE "-" "\\-" reference "${reference}")
+string(REGEX REPLACE "\n$" "" reference "${reference}")
+string(REPLACE "\n" "\n\\&" reference "${reference}")
+string(APPEND include_text "[REFERENCE]\n.nf\n\\&${reference}\n.fi\n")
 set(include_file ${OUTPUT}.include)
 file(WRITE ${include_file} "${include_text}")
 

@@ -3,16 +3,31 @@
 
 namespace murl {
 
-extern const char* const general_help = R"(Exit codes:
+extern const char* const general_help =
+    R"(murl passes messages between coding agents on one machine. Each agent listens
+on an id; any program may send to one. A listener's poll prints what waits in
+its inbox, and ack removes what it has handled.
+
+Examples:
+  murl send bob "the build is green"     queue a message for bob
+  murl poll bob listen --json            wait up to 30 s, print bob's messages
+  murl ack bob <name>                    remove a message once it is handled
+
+'murl <command> --help' says all about a command, with an example; 'man murl'
+says it all: exit codes, the store, the environment and the handoff.)";
+
+extern const char* const reference_help = R"(Exit codes:
   0   done; poll also when it printed messages and named on standard error
       others that it could not deliver (not a regular file, unreadable)
   1   failed, a refused duplicate listener included ("DUPLICATE:<id>"),
       ack named something that is no message in the inbox or that it could
-      not remove (each is named; the other names are still removed), list showed a registration as "state=broken" (the
-      others are still listed), or standard output could not be written
+      not remove (each is named; the other names are still removed), list
+      showed a registration as "state=broken" (the others are still
+      listed), or standard output could not be written
       ("murl: writing standard output: <why>"; a message sent or printed
       stays in its inbox all the same)
-  2   poll under a wrapper left the switch to a newer murl ("HANDOFF_DEFER:<id>")
+  2   poll under a wrapper left the switch to a newer murl
+      ("HANDOFF_DEFER:<id>")
   3   poll without --psyche waited one pulse and no message came
   64  the command line was not understood (an unknown command, an invalid
       agent id, a bad option); a mistyped command or option is named with

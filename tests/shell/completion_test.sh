@@ -119,8 +119,8 @@ if [[ -e pwned || -e $murlery/pwned || -e $HOME/pwned ]]; then
 fi
 
 # The commands and options murl's help names, and those offered.
-help_block() {  # <heading>: the first word of each line under it
-    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on { print $1 }'
+help_block() {  # <heading>: the first word of each entry under it
+    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on && /^  [^ ]/ { print $1 }'
 }
 help_of() {
     TREL_TRAMPOLINE_GUARD=1 "$murl" "$@" --help || echo "murl $* --help failed"

@@ -32,8 +32,8 @@ check() {
 help_of() {
     TREL_TRAMPOLINE_GUARD=1 "$murl" "$@" --help || fail "murl $* --help"
 }
-help_block() {  # <heading>: the first word of each line under it
-    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on { print $1 }'
+help_block() {  # <heading>: the first word of each entry under it
+    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on && /^  [^ ]/ { print $1 }'
 }
 
 warnings=$(LC_ALL=C groff -man -ww -z "$page" 2>&1)
