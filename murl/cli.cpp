@@ -98,7 +98,7 @@ void define_commands(parser& line) {
         line.runs.push_back(row->define(*added, line.json));
     }
     // Last, so that the subcommands do not take it over.
-    line.app.footer(general_help);
+    line.app.footer(general_help());
 }
 
 int run_command_line(const invocation& context) {

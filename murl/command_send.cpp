@@ -116,7 +116,8 @@ id only marks where the text begins and is dropped ('murl send bob -- -x' sends
 input, every byte of it.
 
 An id that has never had a listener gets the message all the same, and a line
-on standard error says so, naming the closest id that has had one.
+on standard error says so, naming the closest id of the store when one is
+close.
 
 Examples:
   murl send bob "the build is green"        the text as words
