@@ -17,6 +17,7 @@
 #include "murl/failure.h"
 #include "murl/general_help.h"
 #include "murl/handoff_steps.h"
+#include "murl/help_format.h"
 #include "murl/parse_error.h"
 #include "murl/standard_output.h"
 #include "platform/parent_death.h"
@@ -81,6 +82,7 @@ struct parser {
 };
 
 void define_commands(parser& line) {
+    line.app.formatter(make_help_formatter());  // before the subcommands, which share it
     line.app.require_subcommand(1);
     line.app.set_version_flag("--version", "murl " MURL_VERSION);
     for (const command* row : all_commands()) {
@@ -96,7 +98,7 @@ void define_commands(parser& line) {
         line.runs.push_back(row->define(*added, line.json));
     }
     // Last, so that the subcommands do not take it over.
-    line.app.footer(general_help);
+    line.app.footer(general_help());
 }
 
 int run_command_line(const invocation& context) {
@@ -121,7 +123,7 @@ int run_command_line(const invocation& context) {
     } catch (const CLI::ParseError& error) {
         const int code = report(
             make_usage_failure("command line", explain(line.app, error, line.listed)), std::cerr);
-        note("Run 'murl --help' for the commands and their options.", std::cerr);
+        note(help_pointer(line.app), std::cerr);
         return code;
     }
     // The one place the form of the output is chosen.

@@ -49,6 +49,14 @@ int run_ack(const invocation& context, const ack_options& options) {
     return code;
 }
 
+constexpr const char* ack_footer =
+    R"(Each name is removed from <id>'s inbox; one that is not there, or cannot be
+removed, is named on standard error (exit 1) and the others are removed all the
+same.
+
+Example:
+  murl ack bob 00000001776556800000-42-0.msg    as poll printed the name)";
+
 command_run define_ack(CLI::App& ack, bool&) {
     auto options = std::make_shared<ack_options>();
     ack.add_option("id", options->id, "The agent id")->required();
@@ -60,6 +68,6 @@ command_run define_ack(CLI::App& ack, bool&) {
 
 extern const command ack_command{"ack",
                                  "Remove messages from an agent's inbox once they are handled",
-                                 nullptr, false, define_ack};
+                                 ack_footer, false, define_ack};
 
 }  // namespace murl

@@ -66,7 +66,14 @@ constexpr const char* list_footer =
    "messages":<n>,"error":null}
 with null state, pid and alive for an id that never listened ("state=none"),
 and "state":"broken", the reason in "error" and null pid, alive and messages
-for a registration that cannot be read (exit code 1).)";
+for a registration that cannot be read (exit code 1).
+
+Each line is the id and key=value pairs; state is "listener" while one runs,
+"stopped" once it ended, "none" for messages sent to an id that never listened.
+
+Examples:
+  murl list                                 bob state=listener pid=4242 ...
+  murl list --json                          one JSON object a registration)";
 
 command_run define_list(CLI::App& list, bool& json) {
     list.add_flag("--json", json,

@@ -172,17 +172,17 @@ constexpr const char* poll_footer =
 while another listener for it runs. Then prints the messages waiting in the
 inbox, oldest first, each as "MESSAGE:<name> bytes=<n>", a line break and its
 text, and ends (exit 0): at most 1000 in a pulse, and how many more wait for
-the next one on standard error. Printing removes nothing: a message stays in the inbox, and is
-printed again by the next poll, until 'murl ack' removes it or a --setup moves
-it to the archive. When none comes within the pulse: "PULSE_TRIGGER" with
---psyche (exit 0), exit code 3 without. When a newer murl is installed: under a
-wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise "HANDOFF:<id> target=<path>"
-and the newer murl listens in its place with the same options but --setup:
-this poll then ends with its exit code, or 128+n when a signal n ended it,
-passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it, and takes it along when
-killed outright. A listener whose listener.lock, registration or murlery is
-removed, moved or replaced while it listens prints nothing more and ends
-(exit 1), since another listener may register then.
+the next one on standard error. Printing removes nothing: a message stays in
+the inbox, and is printed again by the next poll, until 'murl ack' removes it
+or a --setup moves it to the archive. When none comes within the pulse:
+"PULSE_TRIGGER" with --psyche (exit 0), exit code 3 without. When a newer murl
+is installed: under a wrapper "HANDOFF_DEFER:<id>" (exit 2); otherwise
+"HANDOFF:<id> target=<path>" and the newer murl listens in its place with the
+same options but --setup: this poll then ends with its exit code, or 128+n
+when a signal n ended it, passes SIGINT, SIGTERM, SIGHUP and SIGQUIT on to it,
+and takes it along when killed outright. A listener whose listener.lock,
+registration or murlery is removed, moved or replaced while it listens prints
+nothing more and ends (exit 1), since another listener may register then.
 
 With --json, each message is one line holding one JSON object,
   {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
@@ -194,7 +194,12 @@ read and were sent as NUL. The pulse then ends with one more line,
 and "left":<count> when more wait for the next pulse),
 "trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
 text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
-this output it cannot, so a program should read this one.)";
+this output it cannot, so a program should read this one.
+
+Examples:
+  murl poll bob listen                      wait up to 30 s for bob's messages
+  murl poll bob listen --psyche --pulse-interval 5 --json
+                                            one JSON object a line, for programs)";
 
 command_run define_poll(CLI::App& poll, bool& json) {
     auto options = std::make_shared<poll_options>();

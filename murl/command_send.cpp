@@ -8,6 +8,7 @@
 #include "murl/commands.h"
 #include "murl/exit_status.h"
 #include "murl/failure.h"
+#include "murl/suggestion.h"
 #include "murl/usage.h"
 #include "platform/standard_streams.h"
 #include "store/inbox.h"
@@ -66,6 +67,30 @@ void drop_text_separator(send_options& send) {
     }
 }
 
+// One line on standard error when `id` has never had a listener (its
+// registration has no descriptor): the message waits all the same, but a
+// mistyped id would wait for good, so the closest id of the store is named.
+// Says nothing when the registration cannot be read: the send went well.
+void note_unknown_recipient(const store::data_root& root, const store::registration& recipient,
+                            const std::string& id) {
+    try {
+        if (recipient.descriptor()) {
+            return;
+        }
+        std::vector<std::string> others;
+        for (store::registration_entry& entry : root.registrations()) {
+            if (entry.id != id) {
+                others.push_back(std::move(entry.id));
+            }
+        }
+        const auto meant = closest_word(id, others);
+        note("murl send " + id + ": no agent '" + id + "' has listened yet" +
+                 (meant ? "; did you mean '" + others[*meant] + "'?" : ""),
+             std::cerr);
+    } catch (const store::error&) {
+    }
+}
+
 int run_send(const invocation& context, const send_options& options, printer& out) {
     require_valid_agent_id(options.id);
     const std::string text = message_text(options);
@@ -74,19 +99,30 @@ int run_send(const invocation& context, const send_options& options, printer& ou
                                                 limit_text() + "; nothing was sent");
     }
     const auto root = context.homes.open_store(store::data_root::create::yes);
-    const store::inbox box = root->make_registration(options.id).make_inbox();
+    const store::registration recipient = root->make_registration(options.id);
+    const store::inbox box = recipient.make_inbox();
     const std::string name = box.deposit(text);
     out.queued({.to = options.id, .name = name, .bytes = text.size()});
+    note_unknown_recipient(*root, recipient, options.id);
     return exit_status::ok;
 }
 
 constexpr const char* send_footer =
     R"(From the id on, every word is message text, taken as it is: words that look
 like options ("--help", "-h", "--json") are text too: murl's options go before
-the id ('murl send --help', 'murl send --json bob hi'). A "--" right after the id
-only marks where the text begins and is dropped ('murl send bob -- -x' sends
-"-x"); a later "--" is text. Without text words, the message is standard input,
-every byte of it.)";
+the id ('murl send --help', 'murl send --json bob hi'). A "--" right after the
+id only marks where the text begins and is dropped ('murl send bob -- -x' sends
+"-x"); a later "--" is text. Without text words, the message is standard
+input, every byte of it.
+
+An id that has never had a listener gets the message all the same, and a line
+on standard error says so, naming the closest id of the store when one is
+close.
+
+Examples:
+  murl send bob "the build is green"        the text as words
+  murl send bob < report.txt                the text from standard input
+  murl send --json bob done                 a "queued" object, for programs)";
 
 command_run define_send(CLI::App& send, bool& json) {
     auto options = std::make_shared<send_options>();
@@ -106,8 +142,7 @@ command_run define_send(CLI::App& send, bool& json) {
 
 }  // namespace
 
-extern const command send_command{
-    "send", "Put a message into an agent's inbox and print the message's name", send_footer, false,
-    define_send};
+extern const command send_command{"send", "Put a message into an agent's inbox and print its name",
+                                  send_footer, false, define_send};
 
 }  // namespace murl

@@ -52,6 +52,14 @@ int run_whoami(const invocation& context, printer& out) {
     return exit_status::ok;
 }
 
+constexpr const char* whoami_footer =
+    R"help(Reads the "last_used" member of <home>/.claude/LIVE_AGENT_IDS.json, the file
+in which the host records the agent ids it runs; exit 1 when it names none.
+
+Examples:
+  murl whoami                               bob
+  murl poll "$(murl whoami)" listen         listen as the agent in use)help";
+
 command_run define_whoami(CLI::App& whoami, bool& json) {
     whoami.add_flag("--json", json,
                     "Print it as a JSON object on one line: type \"agent_in_use\", id");
@@ -60,7 +68,7 @@ command_run define_whoami(CLI::App& whoami, bool& json) {
 
 }  // namespace
 
-extern const command whoami_command{"whoami", "Print the agent id the host has in use", nullptr,
-                                    false, define_whoami};
+extern const command whoami_command{"whoami", "Print the agent id the host has in use",
+                                    whoami_footer, false, define_whoami};
 
 }  // namespace murl

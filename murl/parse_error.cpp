@@ -3,7 +3,10 @@
 #include "murl/parse_error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "murl/suggestion.h"
@@ -71,7 +74,76 @@ std::string suggestions(const std::vector<unexpected_word>& words) {
     return meant.empty() ? "" : "; did you mean " + joined(meant, ", ") + "?";
 }
 
+// `text` with its first letter in lower case, to follow a colon.
+std::string lowered(std::string text) {
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    }
+    return text;
+}
+
+// What to type for `command` when a positional it needs is missing: each
+// missing one named with its description, then the first example of its
+// help. Nothing when none is missing.
+std::optional<std::string> missing_positionals(const CLI::App& command) {
+    std::vector<std::string> missing;
+    for (const CLI::Option* option : command.get_options()) {
+        if (!option->nonpositional() && option->get_required() && option->count() == 0) {
+            missing.push_back(option->get_name() + " (" + lowered(option->get_description()) + ")");
+        }
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    const auto example = first_example(command);
+    return joined(missing, " and ") + (missing.size() == 1 ? " is" : " are") + " required" +
+           (example ? "; for example '" + *example + "'" : "");
+}
+
+// A value that an option of `command` could not take: a whole number that
+// is none. Nothing when no option of `command` holds such a value.
+std::optional<std::string> unconverted_value(const CLI::App& command) {
+    for (const CLI::Option* option : command.get_options()) {
+        if (option->get_type_name() != "INT") {
+            continue;
+        }
+        for (const std::string& value : option->results()) {
+            int number = 0;
+            const char* end = value.data() + value.size();
+            const auto read = std::from_chars(value.data(), end, number);
+            if (read.ec != std::errc{} || read.ptr != end) {
+                return option_names(*option).back() + " '" + value +
+                       "': expected a whole number: " + lowered(option->get_description());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> first_example(const CLI::App& command) {
+    const std::string footer = command.get_footer();
+    for (const char* heading : {"\nExamples:\n", "\nExample:\n"}) {
+        const auto at = footer.find(heading);
+        if (at == std::string::npos) {
+            continue;
+        }
+        const auto start = footer.find_first_not_of(' ', at + std::string_view(heading).size());
+        const auto end = std::min(footer.find("  ", start), footer.find('\n', start));
+        return footer.substr(start, end == std::string::npos ? end : end - start);
+    }
+    return std::nullopt;
+}
+
+std::string help_pointer(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands()) {
+        if (!command->get_group().empty()) {
+            return "Run 'murl " + command->get_name() + " --help' for its options and examples.";
+        }
+    }
+    return "Run 'murl --help' for the commands and their options.";
+}
 
 std::string explain(const CLI::App& app, const CLI::ParseError& error,
                     const std::vector<std::string>& names) {
@@ -102,6 +174,14 @@ std::string explain(const CLI::App& app, const CLI::ParseError& error,
         add_unexpected(*command, words);
     }
     if (words.empty()) {
+        for (const CLI::App* command : chosen) {
+            if (auto said = unconverted_value(*command)) {
+                return *said;
+            }
+            if (auto said = missing_positionals(*command)) {
+                return *said;
+            }
+        }
         return error.what();
     }
     std::vector<std::string> given;

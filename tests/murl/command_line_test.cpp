@@ -97,6 +97,9 @@ class send_words : public testing::TestWithParam<send_row> {};
 
 TEST_P(send_words, are_message_text_from_the_id_on) {
     const sandbox_home home = make_home();
+    if (GetParam().stored) {
+        seed_listener(home.path(), "bob", unused_pid);  // so that the send has nothing to remark
+    }
     const auto out = with_args(home, GetParam().arguments).capture();
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(out.standard_error, "");
@@ -436,32 +439,34 @@ void seed_message(const sandbox_home& home) {
 
 INSTANTIATE_TEST_SUITE_P(
     murl, lost_output,
-    testing::Values(output_row{"send", nullptr, {"send", "bob", "hi"}, 1},
-                    output_row{"poll_with_a_message", seed_message, {"poll", "bob", "listen"}, 1},
-                    output_row{"poll_with_pulse_trigger",
-                               nullptr,
-                               {"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"},
-                               1},
-                    output_row{"list", seed_message, {"list"}, 1},
-                    output_row{"whoami",
-                               [](const sandbox_home& home) {
-                                   make_file(home.path() / ".claude/LIVE_AGENT_IDS.json",
-                                             R"({"last_used":"ada"})");
-                               },
-                               {"whoami"},
-                               1},
-                    output_row{"help", nullptr, {"--help"}, 1},
-                    output_row{"help_of_a_command", nullptr, {"send", "--help"}, 1},
-                    output_row{"version", nullptr, {"--version"}, 1},
-                    output_row{"ack_prints_nothing",
-                               seed_message,
-                               {"ack", "bob", "00000001776556800000-42-0.msg"},
-                               0},
-                    output_row{"list_without_registrations_prints_nothing", nullptr, {"list"}, 0},
-                    output_row{"poll_without_a_message_prints_nothing",
-                               nullptr,
-                               {"poll", "bob", "listen", "--pulse-interval", "1"},
-                               3}),
+    testing::Values(
+        output_row{"send",
+                   [](const sandbox_home& home) { seed_listener(home.path(), "bob", unused_pid); },
+                   {"send", "bob", "hi"},
+                   1},
+        output_row{"poll_with_a_message", seed_message, {"poll", "bob", "listen"}, 1},
+        output_row{"poll_with_pulse_trigger",
+                   nullptr,
+                   {"poll", "bob", "listen", "--psyche", "--pulse-interval", "1"},
+                   1},
+        output_row{"list", seed_message, {"list"}, 1},
+        output_row{"whoami",
+                   [](const sandbox_home& home) {
+                       make_file(home.path() / ".claude/LIVE_AGENT_IDS.json",
+                                 R"({"last_used":"ada"})");
+                   },
+                   {"whoami"},
+                   1},
+        output_row{"help", nullptr, {"--help"}, 1},
+        output_row{"help_of_a_command", nullptr, {"send", "--help"}, 1},
+        output_row{"version", nullptr, {"--version"}, 1},
+        output_row{
+            "ack_prints_nothing", seed_message, {"ack", "bob", "00000001776556800000-42-0.msg"}, 0},
+        output_row{"list_without_registrations_prints_nothing", nullptr, {"list"}, 0},
+        output_row{"poll_without_a_message_prints_nothing",
+                   nullptr,
+                   {"poll", "bob", "listen", "--pulse-interval", "1"},
+                   3}),
     [](const testing::TestParamInfo<output_row>& row) { return row.param.rule; });
 
 TEST(murl_lost_output, leaves_the_message_sent_and_the_polled_one_in_the_inbox) {
@@ -479,5 +484,172 @@ TEST(murl_lost_output, leaves_the_message_sent_and_the_polled_one_in_the_inbox) 
               1);
     EXPECT_EQ(stored_messages(home, "bob"), std::vector<std::string>{"kept"});
 }
+
+// --- Help that teaches ---------------------------------------------------------
+
+// The help of every command that `murl --help` lists, and murl's own.
+std::vector<std::vector<std::string>> every_help() {
+    std::vector<std::vector<std::string>> helps{{"--help"}};
+    for (const char* command : {"list", "whoami", "send", "ack", "poll"}) {
+        helps.push_back({command, "--help"});
+    }
+    return helps;
+}
+
+std::string help_of(const sandbox_home& home, const std::vector<std::string>& arguments) {
+    const auto out = with_args(home, arguments).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    return out.standard_output;
+}
+
+TEST(murl_help, has_no_line_wider_than_80_columns) {
+    const sandbox_home home = make_home();
+    for (const auto& arguments : every_help()) {
+        const std::string help = help_of(home, arguments);
+        std::size_t start = 0;
+        while (start < help.size()) {
+            const std::size_t end = std::min(help.find('\n', start), help.size());
+            EXPECT_LE(end - start, 80U)
+                << "murl " << arguments.front() << ": " << help.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+}
+
+TEST(murl_help, of_every_command_shows_an_example_of_it) {
+    const sandbox_home home = make_home();
+    for (const auto& arguments : every_help()) {
+        const std::string help = help_of(home, arguments);
+        const std::string command = arguments.front() == "--help" ? "" : arguments.front() + " ";
+        EXPECT_TRUE(contains(help, "\nExample")) << help;
+        EXPECT_TRUE(contains(help, "\n  murl " + command)) << help;
+    }
+}
+
+TEST(murl_help, is_short_and_says_where_the_rest_is) {
+    const sandbox_home home = make_home();
+    const std::string help = help_of(home, {"--help"});
+    EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 30) << help;
+    EXPECT_TRUE(contains(help, "'murl <command> --help'")) << help;
+    EXPECT_TRUE(contains(help, "'man murl'")) << help;
+}
+
+// --- A command line that is not understood says what to type ------------------
+
+struct teaching_row {
+    const char* rule;
+    std::vector<std::string> arguments;
+    std::string said;  // the first line of standard error, after "murl: command line: "
+    std::string note;  // the second line
+};
+
+class teaching : public testing::TestWithParam<teaching_row> {};
+
+TEST_P(teaching, says_what_to_type_and_names_the_help_to_read) {
+    const sandbox_home home = make_home();
+    const auto out = with_args(home, GetParam().arguments).capture();
+    EXPECT_EQ(out.code, 64) << out.standard_error;
+    EXPECT_EQ(out.standard_error,
+              "murl: command line: " + GetParam().said + "\n" + GetParam().note + "\n");
+    EXPECT_EQ(out.standard_output, "");
+    EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, teaching,
+    testing::Values(
+        teaching_row{"missing_mode_names_listen",
+                     {"poll", "bob"},
+                     "mode (the listening mode: listen) is required; for example 'murl poll bob "
+                     "listen'",
+                     "Run 'murl poll --help' for its options and examples."},
+        teaching_row{"missing_id_and_mode_are_both_named",
+                     {"poll"},
+                     "id (the agent id to listen for) and mode (the listening mode: listen) are "
+                     "required; for example 'murl poll bob listen'",
+                     "Run 'murl poll --help' for its options and examples."},
+        teaching_row{"missing_message_names_show_a_name",
+                     {"ack", "bob"},
+                     "message (message names, as poll prints them) is required; for example "
+                     "'murl ack bob 00000001776556800000-42-0.msg'",
+                     "Run 'murl ack --help' for its options and examples."},
+        teaching_row{"a_value_that_is_no_number_says_a_whole_number_of_seconds",
+                     {"poll", "bob", "listen", "--pulse-interval", "abc"},
+                     "--pulse-interval 'abc': expected a whole number: seconds to wait for a "
+                     "message (1 to 3600)",
+                     "Run 'murl poll --help' for its options and examples."},
+        teaching_row{"a_number_with_more_after_it_is_no_whole_number",
+                     {"poll", "bob", "listen", "--pulse-interval=5s"},
+                     "--pulse-interval '5s': expected a whole number: seconds to wait for a "
+                     "message (1 to 3600)",
+                     "Run 'murl poll --help' for its options and examples."},
+        teaching_row{"an_unexpected_word_names_the_help_of_its_command",
+                     {"list", "--psyche"},
+                     "The following argument was not expected: --psyche",
+                     "Run 'murl list --help' for its options and examples."},
+        teaching_row{"without_a_command_murl_s_own_help",
+                     {"lsit"},
+                     "'lsit' is not a command; did you mean 'list'? the commands are list, "
+                     "whoami, send, ack, poll",
+                     "Run 'murl --help' for the commands and their options."}),
+    [](const testing::TestParamInfo<teaching_row>& row) { return row.param.rule; });
+
+// --- A send to an id that never listened is queued, and noticed ---------------
+
+struct recipient_row {
+    const char* rule;
+    std::vector<std::string> listened;  // ids that had a listener before the send
+    std::vector<std::string> sent_to;   // ids that were sent to, never listened
+    std::string to;
+    std::string said;  // standard error of the send
+};
+
+class unknown_recipient : public testing::TestWithParam<recipient_row> {};
+
+TEST_P(unknown_recipient, still_gets_the_message_and_one_line_says_so) {
+    const sandbox_home home = make_home();
+    for (const std::string& id : GetParam().listened) {
+        seed_listener(home.path(), id, unused_pid);
+    }
+    for (const std::string& id : GetParam().sent_to) {
+        with_args(home, {"send", id, "earlier"}).capture();
+    }
+    const auto out = with_args(home, {"send", GetParam().to, "hi"}).capture();
+    EXPECT_EQ(out.code, 0) << out.standard_error;
+    EXPECT_TRUE(out.standard_output.ends_with(".msg\n")) << out.standard_output;
+    EXPECT_EQ(out.standard_error, GetParam().said);
+    EXPECT_EQ(stored_messages(home, GetParam().to).back(), "hi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    murl, unknown_recipient,
+    testing::Values(
+        recipient_row{"a_typo_names_the_close_id",
+                      {"bob", "alice"},
+                      {},
+                      "bbo",
+                      "murl send bbo: no agent 'bbo' has listened yet; did you mean 'bob'?\n"},
+        recipient_row{"nothing_more_without_a_close_id",
+                      {"alice"},
+                      {},
+                      "zed",
+                      "murl send zed: no agent 'zed' has listened yet\n"},
+        recipient_row{"an_empty_store_has_no_close_id",
+                      {},
+                      {},
+                      "bob",
+                      "murl send bob: no agent 'bob' has listened yet\n"},
+        recipient_row{"said_again_while_it_has_not_listened",
+                      {"alice"},
+                      {"bob"},
+                      "bob",
+                      "murl send bob: no agent 'bob' has listened yet\n"},
+        recipient_row{"an_id_that_has_listened_is_not_remarked_on", {"bob"}, {}, "bob", ""},
+        recipient_row{"an_id_only_sent_to_is_offered_too",
+                      {},
+                      {"bob"},
+                      "bbo",
+                      "murl send bbo: no agent 'bbo' has listened yet; did you mean 'bob'?\n"}),
+    [](const testing::TestParamInfo<recipient_row>& row) { return row.param.rule; });
 
 }  // namespace

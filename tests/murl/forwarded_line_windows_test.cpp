@@ -72,6 +72,7 @@ TEST(murl_start_up, forwards_a_command_line_up_to_the_limit_and_runs_a_longer_on
         // The murl started here gets the same words under a shorter path, so
         // that its own line fits where the one it would forward does not.
         const sandbox_home home = make_home();
+        seed_listener(home.path(), "bob", unused_pid);  // so that the send has nothing to remark
         const auto install = home.path() / "install" / std::string(60, 'i');
         make_directories(install);
         copy_cli_into(install);

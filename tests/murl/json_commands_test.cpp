@@ -65,6 +65,7 @@ std::chrono::sys_time<std::chrono::nanoseconds> time_named(const std::string& te
 
 TEST(json_send, names_the_message_queued_and_when) {
     const sandbox_home home = make_home();
+    seed_listener(home.path(), "bob", unused_pid);  // so that the send has nothing to remark
     const auto before = std::chrono::system_clock::now();
     const auto out =
         cli_command(home.path()).args({"send", "--json", "bob", "hi", "there"}).capture();

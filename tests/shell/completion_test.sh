@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# murl's bash completion (completion/murl.bash) as bash runs it on a <TAB>,
-# in a throw-away store:
-#   completion_test.sh <completion/murl.bash> <murl>
+# murl's completion for a shell as that shell runs it on a <TAB>, in a
+# throw-away store:
+#   completion_test.sh bash <completion/murl.bash> <murl>
+#   completion_test.sh zsh <completion/_murl> <murl>
+#   completion_test.sh fish <completion/murl.fish> <murl>
 # A table of command lines and what each offers; then what it offers against
-# what the built murl's help says, so that neither can change alone (the
+# what the built murl's help says, so that neither can change alone (each
 # completion reads its lists from `murl __complete`, and --help and the man
-# page come from the same rows).
+# page come from the same rows). Exit code 77 (skipped) when the shell is
+# missing.
 set -u
-completion=$1
-murl=$2
+shell=$1
+completion=$2
+murl=$3
+
+command -v "$shell" >/dev/null || {
+    echo "$shell is missing: its completion is not tested"
+    exit 77
+}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -33,16 +42,66 @@ ln -s "$scratch/elsewhere/inbox" "$murlery/carol/inbox"
 # (`murl __complete`): the built one.
 PATH=$(dirname "$murl"):$PATH
 
-# shellcheck source=../../completion/murl.bash
-source "$completion"
+if [[ $shell == bash ]]; then
+    # shellcheck source=../../completion/murl.bash
+    source "$completion"
+fi
 
 passed=0 failed=0
 
+# The words of a command line as zsh and fish split it, from the words bash
+# makes of it: bash splits "--pulse-interval=5" into "--pulse-interval", "="
+# and "5", which the others keep as one word.
+joined_words() {
+    local word
+    joined=()
+    for word in "$@"; do
+        if ((${#joined[@]})) && [[ $word == = || ${joined[-1]} == *= ]]; then
+            joined[-1]+=$word
+        else
+            joined+=("$word")
+        fi
+    done
+}
+
 # offered <word>...: what the completion offers for a command line of these
-# words, the cursor at the end of the last, sorted and one a line. It runs
-# with options that users set and that would break a careless completion, and
-# checks that it leaves them set.
+# words, the cursor at the end of the last, sorted and one a line.
 offered() {
+    local -a joined
+    # shellcheck disable=SC2016 # zsh's and fish's own code, expanded by them
+    case $shell in
+    bash) offered_by_bash "$@" ;;
+    zsh)
+        # zsh's compadd, which offers the words that start with the one at
+        # the cursor, as zsh's default matching does.
+        joined_words "$@"
+        zsh -f -c '
+            compadd() {
+                while (($#)) && [[ $1 != -- ]]; do shift; done
+                shift
+                local word
+                for word in "$@"; do
+                    [[ $word != ${(b)words[CURRENT]}* ]] || print -r -- $word
+                done
+            }
+            source $1
+            shift
+            words=("$@")
+            CURRENT=$#
+            _murl' zsh "$completion" "${joined[@]}" | LC_ALL=C sort
+        ;;
+    fish)
+        joined_words "$@"
+        fish --no-config -c 'source $argv[1]; complete -C (string join " " -- $argv[2..-1])' \
+            "$completion" "${joined[@]}" | cut -f1 | LC_ALL=C sort
+        ;;
+    esac
+}
+
+# offered_by_bash <word>...: as offered, in this bash. It runs with options
+# that users set and that would break a careless completion, and checks that
+# it leaves them set.
+offered_by_bash() {
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
     COMP_LINE="$*"
@@ -119,8 +178,8 @@ if [[ -e pwned || -e $murlery/pwned || -e $HOME/pwned ]]; then
 fi
 
 # The commands and options murl's help names, and those offered.
-help_block() {  # <heading>: the first word of each line under it
-    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on { print $1 }'
+help_block() {  # <heading>: the first word of each entry under it
+    awk -v heading="$1" '$0 == heading { on = 1; next } on && /^$/ { exit } on && /^  [^ ]/ { print $1 }'
 }
 help_of() {
     TREL_TRAMPOLINE_GUARD=1 "$murl" "$@" --help || echo "murl $* --help failed"
