@@ -2,7 +2,7 @@
 # only (cmake/install.cmake), so nothing else can slip into them:
 #
 #   Linux    murl-<version>-linux-x86_64.tar.gz   component murl: bin/, share/doc/murl/,
-#                                                 the man page and the bash completion
+#                                                 the man page and the completions
 #            murl_<version>_<arch>.deb            the same under /usr; its
 #                                                 dependencies are those of the binary
 #   Windows  murl-<version>-windows-x86_64.zip    component plugin: murl.exe beside
