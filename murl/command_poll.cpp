@@ -69,10 +69,10 @@ void archive_earlier_messages(const store::registration& registration, const sto
 }
 
 // Registers this process as the listener for `id` and returns its listener
-// lock; no result, with "DUPLICATE:<id>" said, when another listener runs.
-std::optional<platform::file_lock> register_listener(const invocation& context,
-                                                     const store::registration& registration,
-                                                     const std::string& id) {
+// lock; throws the failure "DUPLICATE:<id>" when another listener runs.
+platform::file_lock register_listener(const invocation& context,
+                                      const store::registration& registration,
+                                      const std::string& id) {
     auto claim = registration.claim(
         store::listener_info_for(id, platform::environment_value("MURL_SESSION_ID").value_or("")),
         context.switches.handoff_child);
@@ -80,12 +80,10 @@ std::optional<platform::file_lock> register_listener(const invocation& context,
         say_replaced(id, replaced);
     }
     if (claim.running_listener) {
-        report(failure("DUPLICATE:" + id, "a listener for " + id + " is already running (pid " +
-                                              std::to_string(*claim.running_listener) + ")"),
-               std::cerr);
-        return std::nullopt;
+        throw failure("DUPLICATE:" + id, "a listener for " + id + " is already running (pid " +
+                                             std::to_string(*claim.running_listener) + ")");
     }
-    return std::move(claim.listener_lock);
+    return std::move(*claim.listener_lock);
 }
 
 // Hands the listener's agent id to `newer`: defers to the wrapper when there
@@ -112,11 +110,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
         return code;
     }
     // The newer murl did not start: this one listens on, if the id is still free.
-    auto listener_lock = register_listener(context, registration, options.id);
-    if (!listener_lock) {
-        return exit_status::failure;
-    }
-    hold.take_back(std::move(*listener_lock));
+    hold.take_back(register_listener(context, registration, options.id));
     return std::nullopt;
 }
 
@@ -129,11 +123,7 @@ int run_poll(const invocation& context, const poll_options& options, printer& ou
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::registration registration = root->make_registration(options.id);
     store::inbox box = registration.make_inbox();
-    auto listener_lock = register_listener(context, registration, options.id);
-    if (!listener_lock) {
-        return exit_status::failure;
-    }
-    registration_hold hold(registration, std::move(*listener_lock));
+    registration_hold hold(registration, register_listener(context, registration, options.id));
 
     if (options.setup) {
         archive_earlier_messages(registration, box);

@@ -48,6 +48,15 @@ struct queued_record {
     std::uint64_t bytes = 0;
 };
 
+// What `ack` did with one name: removed it, or not, and then why: the words
+// of the failure that the command reports on standard error (murl::report)
+// in either form.
+struct ack_record {
+    std::string id;
+    std::string name;
+    std::optional<std::string> error;  // none: acknowledged
+};
+
 // How a pulse of `poll` ended.
 struct pulse_record {
     enum class outcome { messages, trigger, elapsed };
@@ -77,6 +86,11 @@ public:
                          const message_source& source) = 0;
     // How the pulse of the listener for `id` ended.
     virtual void pulse(const std::string& id, const pulse_record& record) = 0;
+    virtual void acknowledged(const ack_record& record) = 0;
+    // The failure that ends the run, in the words standard error shows
+    // after "murl: " and with its exit code, once the text is written there
+    // (murl::report). Only the JSON form writes it again, as a record.
+    virtual void failed(const std::string& words, int code) = 0;
 
 protected:
     std::ostream& out() const { return out_; }

@@ -70,6 +70,11 @@ public:
                  err());
         }
     }
+
+    // Both said on standard error already (murl::report), and an ack that
+    // succeeds is silent: nothing more to print.
+    void acknowledged(const ack_record&) override {}
+    void failed(const std::string&, int) override {}
 };
 
 }  // namespace
