@@ -149,7 +149,8 @@ int run_command_line(const invocation& context) {
     }
     // The one place the form of the output is chosen.
     const auto out = line.json ? make_json_printer(std::cout, std::cerr)
-                               : make_text_printer(std::cout, std::cerr);
+                               : make_text_printer(std::cout, std::cerr,
+                                                   platform::standard_output_is_terminal());
     const auto rows = all_commands();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (line.app.got_subcommand(rows[i]->name)) {

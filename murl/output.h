@@ -3,7 +3,7 @@
 // programs). A command says what happened; it never asks which form is wanted.
 //
 //   const auto printer = json ? murl::make_json_printer(std::cout, std::cerr)
-//                             : murl::make_text_printer(std::cout, std::cerr);
+//                             : murl::make_text_printer(std::cout, std::cerr, terminal);
 //   printer->queued({.to = id, .name = name, .bytes = text.size()});
 //
 // The text printer (murl/text_printer.cpp) writes the lines that `murl
@@ -101,7 +101,10 @@ private:
     std::ostream& err_;
 };
 
-std::unique_ptr<printer> make_text_printer(std::ostream& out, std::ostream& err);
+// `to_terminal`: `out` is shown on a terminal (platform::standard_output_is_terminal),
+// where a message's text is shown with its control characters but line
+// breaks and tabs escaped (murl::terminal_text) rather than written as bytes.
+std::unique_ptr<printer> make_text_printer(std::ostream& out, std::ostream& err, bool to_terminal);
 std::unique_ptr<printer> make_json_printer(std::ostream& out, std::ostream& err);
 
 }  // namespace murl

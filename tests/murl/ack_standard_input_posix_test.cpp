@@ -109,6 +109,7 @@ TEST(ack_standard_input, names_a_line_that_is_no_name_and_removes_the_rest) {
     const auto lines = json_lines(out.standard_output);
     ASSERT_EQ(lines.size(), 6u) << out.standard_output.substr(0, 2000);
     std::vector<bool> acked;
+    acked.reserve(lines.size());
     for (const auto& line : lines) {
         acked.push_back(line.value("acked", true));
     }

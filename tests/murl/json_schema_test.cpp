@@ -97,7 +97,10 @@ TEST(json_schema, every_object_of_a_type_has_the_same_members_in_order) {
             std::vector<std::string> members;
             for (const auto& [member, value] : object.items()) {
                 members.push_back(member);
-                (value.is_null() ? nulls : values).insert(type + "." + member);
+                std::string key = type;
+                key += '.';
+                key += member;
+                (value.is_null() ? nulls : values).insert(key);
             }
             EXPECT_EQ(members, schema.at(type)) << row.rule << ": " << object.dump();
             ++seen[type];
