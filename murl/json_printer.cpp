@@ -84,6 +84,20 @@ public:
                          {"error", record.error ? json(printable(*record.error)) : json(nullptr)}});
     }
 
+    void waiting(const waiting_record& record) override {
+        json waiting{{"type", "waiting"}, {"id", record.id}, {"name", record.name}};
+        add_sent_time(waiting, record.name);
+        waiting["bytes"] = record.bytes;
+        write_json_line(out(), waiting);
+    }
+
+    void inbox_listed(const inbox_record& record) override {
+        write_json_line(out(), {{"type", "inbox"},
+                                {"id", record.id},
+                                {"messages", record.messages},
+                                {"left", record.left}});
+    }
+
     // The words as standard error shows them (murl::report), escapes and all.
     void failed(const std::string& words, int code) override {
         write_json_line(out(), {{"type", "error"}, {"message", printable(words)}, {"code", code}});

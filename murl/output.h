@@ -57,6 +57,21 @@ struct ack_record {
     std::optional<std::string> error;  // none: acknowledged
 };
 
+// A message waiting in an inbox, as `inbox` lists it.
+struct waiting_record {
+    std::string id;    // the agent id whose inbox it is in
+    std::string name;  // its name there
+    std::uint64_t bytes = 0;
+};
+
+// What `inbox` listed: how many messages, and how many it left unlisted
+// (beyond store::max_messages_per_pass).
+struct inbox_record {
+    std::string id;
+    std::size_t messages = 0;
+    std::size_t left = 0;
+};
+
 // How a pulse of `poll` ended.
 struct pulse_record {
     enum class outcome { messages, trigger, elapsed };
@@ -87,6 +102,9 @@ public:
     // How the pulse of the listener for `id` ended.
     virtual void pulse(const std::string& id, const pulse_record& record) = 0;
     virtual void acknowledged(const ack_record& record) = 0;
+    virtual void waiting(const waiting_record& record) = 0;
+    // The end of what `inbox` listed.
+    virtual void inbox_listed(const inbox_record& record) = 0;
     // The failure that ends the run, in the words standard error shows
     // after "murl: " and with its exit code, once the text is written there
     // (murl::report). Only the JSON form writes it again, as a record.

@@ -8,6 +8,7 @@
 #include "murl/terminal_text.h"
 #include "platform/error_text.h"
 #include "store/inbox.h"
+#include "store/utc_time.h"
 
 namespace murl {
 namespace {
@@ -88,6 +89,23 @@ public:
             note("poll " + id + ": " + std::to_string(record.left) +
                      " more waiting for the next pulse (a pulse delivers at most " +
                      std::to_string(store::max_messages_per_pass) + ", the oldest first)",
+                 err());
+        }
+    }
+
+    void waiting(const waiting_record& record) override {
+        const auto sent = store::sent_time_of(record.name);
+        std::ostringstream line;
+        line << record.name << " bytes=" << record.bytes
+             << " sent=" << (sent ? store::utc_text(*sent) : std::string("none")) << '\n';
+        out() << line.str();
+    }
+
+    void inbox_listed(const inbox_record& record) override {
+        if (record.left > 0) {
+            note("inbox " + record.id + ": " + std::to_string(record.left) +
+                     " more waiting, not listed (at most " +
+                     std::to_string(store::max_messages_per_pass) + " are, the oldest first)",
                  err());
         }
     }

@@ -179,12 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"bogus"},
                     64,
                     "murl: command line: 'bogus' is not a command; the commands are list, whoami, "
-                    "send, ack, poll\n"},
+                    "send, ack, poll, inbox\n"},
         refusal_row{"usage_error_ends_with_a_note_pointing_at_the_help",
                     nullptr,
                     {"bogus"},
                     64,
-                    "ack, poll\nRun 'murl --help' for the commands and their options.\n"},
+                    "poll, inbox\nRun 'murl --help' for the commands and their options.\n"},
         refusal_row{"unknown_command_before_text_is_named",
                     nullptr,
                     {"sned", "bob", "hi"},
@@ -295,7 +295,7 @@ TEST_P(typo, is_refused_naming_the_closest_known_word_when_it_is_close) {
     EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
 }
 
-constexpr const char* the_commands = "the commands are list, whoami, send, ack, poll";
+constexpr const char* the_commands = "the commands are list, whoami, send, ack, poll, inbox";
 
 INSTANTIATE_TEST_SUITE_P(
     murl, typo,

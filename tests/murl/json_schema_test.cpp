@@ -3,7 +3,8 @@
 // nothing), across the outputs of every command in the states that change
 // what they say: a listener, an id that never listened, a broken
 // registration; UTF-8 and binary messages, with and without a time in the
-// name; each way a pulse ends; an ack and a name not there; failures.
+// name; each way a pulse ends; an ack and a name not there; an inbox
+// listed; failures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,8 @@ const std::map<std::string, std::vector<std::string>> schema{
     {"pulse", {"type", "id", "outcome", "messages", "left"}},
     {"ack", {"type", "id", "name", "acked", "error"}},
     {"error", {"type", "message", "code"}},
+    {"waiting", {"type", "id", "name", "sent", "sent_ns", "bytes"}},
+    {"inbox", {"type", "id", "messages", "left"}},
 };
 
 struct run_row {
@@ -49,6 +52,8 @@ const std::vector<run_row> runs{
     {"registrations_of_every_kind", {"list", "--json"}},
     {"agent_in_use", {"whoami", "--json"}},
     {"queued", {"send", "--json", "bob", "hi"}},
+    {"waiting_with_and_without_a_time", {"inbox", "bob", "--json"}},
+    {"inbox_of_an_id_without_one", {"inbox", "nobody-at-all", "--json"}},
     {"messages_text_and_binary_with_and_without_a_time",
      {"poll", "bob", "listen", "--json", "--pulse-interval", "1"}},
     {"acked_and_not_there", {"ack", "--json", "bob", "a-text.msg", "none.msg"}},
@@ -111,9 +116,9 @@ TEST(json_schema, every_object_of_a_type_has_the_same_members_in_order) {
     }
     // The table reaches the states that once left members out: each of these
     // was seen both null and not.
-    for (const char* member :
-         {"registration.state", "registration.pid", "registration.error", "registration.messages",
-          "message.text", "message.base64", "message.sent", "message.sent_ns", "ack.error"}) {
+    for (const char* member : {"registration.state", "registration.pid", "registration.error",
+                               "registration.messages", "message.text", "message.base64",
+                               "message.sent", "message.sent_ns", "ack.error", "waiting.sent"}) {
         EXPECT_TRUE(nulls.contains(member)) << member << " was never null";
         EXPECT_TRUE(values.contains(member)) << member << " was never set";
     }

@@ -73,7 +73,7 @@ expect() {
 }
 
 expect command_by_prefix "send" murl s
-expect every_command "ack list poll send whoami" murl ''
+expect every_command "ack inbox list poll send whoami" murl ''
 expect murls_own_options "--help --version" murl --
 expect options_of_the_command "--psyche --pulse-interval" murl poll --p
 expect only_the_commands_options "-h --help --json" murl list -
