@@ -171,7 +171,7 @@ _murl() {
 
     local murlery
     case $command:${#positionals[@]} in
-    send:0 | ack:0 | poll:0)
+    send:0 | ack:0 | poll:0 | inbox:0)
         murlery=$(_murl_murlery) || return 0
         mapfile -t COMPREPLY < <(_murl_entries "$murlery" d "$cur")
         ;;

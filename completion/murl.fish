@@ -128,7 +128,7 @@ function __murl_candidates
         return
     end
     switch $command:(count $positionals)
-        case send:0 ack:0 poll:0
+        case send:0 ack:0 poll:0 inbox:0
             set -l murlery (__murl_murlery); or return
             __murl_entries $murlery d
         case poll:1

@@ -103,11 +103,13 @@ std::optional<std::string> base64_decoded(std::string_view text) {
 }
 
 // The message's bytes as the line holds them; none when it holds neither
-// form, or both, or a form that is not what it should be.
+// form, or both, or a form that is not what it should be, or lacks the
+// member of the other form (null).
 std::optional<std::string> bytes_of(const json& message) {
     const bool text = message.contains("text") && message["text"].is_string();
     const bool base64 = message.contains("base64") && message["base64"].is_string();
-    if (text == base64) {
+    // The one not used is there too, as null.
+    if (text == base64 || !message.contains("text") || !message.contains("base64")) {
         return std::nullopt;
     }
     return text ? message["text"].get<std::string>()
@@ -127,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     changing_source source(first.size(), first, second, reads);
     std::ostringstream out;
-    const auto written = murl::write_json_message(out, "m.msg", murl::message_source(source));
+    const auto written =
+        murl::write_json_message(out, "bob", "m.msg", murl::message_source(source));
     const std::string line = out.str();
     const auto detail = [&] { return fuzz::printable(line); };
 
@@ -144,13 +147,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto read_back = bytes_of(message);
     fuzz::require(read_back.has_value() && read_back->size() == first.size(),
                   "the line holds exactly as many bytes as the file had", detail);
-    fuzz::require(message.contains("nul_filled") == (written.nul_filled() > 0) &&
-                      message.value("nul_filled", std::uint64_t{0}) == written.nul_filled(),
+    fuzz::require(message.contains("nul_filled") &&
+                      message.value("nul_filled", std::uint64_t{0} - 1) == written.nul_filled(),
                   "nul_filled says how many bytes were put in", detail);
 
     if (!changes) {
         fuzz::require(*read_back == bytes, "a file that stays as it is comes back exactly", detail);
-        fuzz::require(message.contains("text") == is_utf8(bytes),
+        fuzz::require(message["text"].is_string() == is_utf8(bytes),
                       "UTF-8 is written as text, anything else as base64", detail);
         fuzz::require(written.nul_filled() == 0, "nothing is NUL-filled in a file that stays",
                       detail);
@@ -165,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put_in += got != was ? 1 : 0;
     }
     fuzz::require(put_in <= written.nul_filled(), "every byte put in is counted", detail);
-    if (message.contains("base64")) {
+    if (message["base64"].is_string()) {
         fuzz::require(put_in == 0, "base64 keeps every byte the second pass read", detail);
     }
     return 0;

@@ -27,18 +27,37 @@ namespace murl {
 namespace {
 
 // Runs `step` and returns its exit code; what it throws is reported on
-// standard error instead, with the exit code of the failure.
+// standard error instead, with the exit code of the failure, and handed to
+// `out` as well once there is a printer (a record of it with --json).
 template <typename Step>
-int reporting_failures(const Step& step) {
+int reporting_failures(const Step& step, printer* out = nullptr) {
+    const auto told = [out](const failure& error) {
+        const int code = report(error, std::cerr);
+        if (out != nullptr) {
+            out->failed(error.what(), code);
+        }
+        return code;
+    };
     try {
         return step();
     } catch (const failure& error) {
-        return report(error, std::cerr);
+        return told(error);
     } catch (const store::error& error) {
-        return report(failure(error), std::cerr);
+        return told(failure(error));
     } catch (const std::exception& error) {
-        return report(failure("internal error", error.what()), std::cerr);
+        return told(failure("internal error", error.what()));
     }
+}
+
+// Whether the command line, as far as it was read, gave the command's --json.
+bool json_given(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands()) {
+        const CLI::Option* json = command->get_option_no_throw("--json");
+        if (json != nullptr && json->count() > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // What a run learns before its command line is parsed; here, before the
@@ -121,18 +140,23 @@ int run_command_line(const invocation& context) {
     } catch (const CLI::CallForVersion& request) {
         return line.app.exit(request);
     } catch (const CLI::ParseError& error) {
-        const int code = report(
-            make_usage_failure("command line", explain(line.app, error, line.listed)), std::cerr);
+        const failure refused =
+            make_usage_failure("command line", explain(line.app, error, line.listed));
+        const int code = report(refused, std::cerr);
+        if (json_given(line.app)) {
+            make_json_printer(std::cout, std::cerr)->failed(refused.what(), code);
+        }
         note(help_pointer(line.app), std::cerr);
         return code;
     }
     // The one place the form of the output is chosen.
     const auto out = line.json ? make_json_printer(std::cout, std::cerr)
-                               : make_text_printer(std::cout, std::cerr);
+                               : make_text_printer(std::cout, std::cerr,
+                                                   platform::standard_output_is_terminal());
     const auto rows = all_commands();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (line.app.got_subcommand(rows[i]->name)) {
-            return line.runs[i](context, *out);
+            return reporting_failures([&] { return line.runs[i](context, *out); }, out.get());
         }
     }
     throw failure("command line", "no command");  // require_subcommand(1) rules this out

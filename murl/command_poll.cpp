@@ -69,10 +69,10 @@ void archive_earlier_messages(const store::registration& registration, const sto
 }
 
 // Registers this process as the listener for `id` and returns its listener
-// lock; no result, with "DUPLICATE:<id>" said, when another listener runs.
-std::optional<platform::file_lock> register_listener(const invocation& context,
-                                                     const store::registration& registration,
-                                                     const std::string& id) {
+// lock; throws the failure "DUPLICATE:<id>" when another listener runs.
+platform::file_lock register_listener(const invocation& context,
+                                      const store::registration& registration,
+                                      const std::string& id) {
     auto claim = registration.claim(
         store::listener_info_for(id, platform::environment_value("MURL_SESSION_ID").value_or("")),
         context.switches.handoff_child);
@@ -80,12 +80,10 @@ std::optional<platform::file_lock> register_listener(const invocation& context,
         say_replaced(id, replaced);
     }
     if (claim.running_listener) {
-        report(failure("DUPLICATE:" + id, "a listener for " + id + " is already running (pid " +
-                                              std::to_string(*claim.running_listener) + ")"),
-               std::cerr);
-        return std::nullopt;
+        throw failure("DUPLICATE:" + id, "a listener for " + id + " is already running (pid " +
+                                             std::to_string(*claim.running_listener) + ")");
     }
-    return std::move(claim.listener_lock);
+    return std::move(*claim.listener_lock);
 }
 
 // Hands the listener's agent id to `newer`: defers to the wrapper when there
@@ -112,11 +110,7 @@ std::optional<int> relay_or_defer(const invocation& context, const poll_options&
         return code;
     }
     // The newer murl did not start: this one listens on, if the id is still free.
-    auto listener_lock = register_listener(context, registration, options.id);
-    if (!listener_lock) {
-        return exit_status::failure;
-    }
-    hold.take_back(std::move(*listener_lock));
+    hold.take_back(register_listener(context, registration, options.id));
     return std::nullopt;
 }
 
@@ -129,11 +123,7 @@ int run_poll(const invocation& context, const poll_options& options, printer& ou
     const auto root = context.homes.open_store(store::data_root::create::yes);
     const store::registration registration = root->make_registration(options.id);
     store::inbox box = registration.make_inbox();
-    auto listener_lock = register_listener(context, registration, options.id);
-    if (!listener_lock) {
-        return exit_status::failure;
-    }
-    registration_hold hold(registration, std::move(*listener_lock));
+    registration_hold hold(registration, register_listener(context, registration, options.id));
 
     if (options.setup) {
         archive_earlier_messages(registration, box);
@@ -185,13 +175,15 @@ registration or murlery is removed, moved or replaced while it listens prints
 nothing more and ends (exit 1), since another listener may register then.
 
 With --json, each message is one line holding one JSON object,
-  {"type":"message","name":<name>,"sent":<time>,"bytes":<n>,"text":<text>}
+  {"type":"message","id":<id>,"name":<name>,"sent":<time>,"sent_ns":<ns>,
+   "bytes":<n>,"text":<text>,"base64":null,"nul_filled":0}
 "sent" being the time in the name murl gave it (RFC 3339, UTC, to the
-nanosecond; null for a name that holds none), "base64" in place of "text" when
-the bytes are not UTF-8, and "nul_filled":<k> last when k of them could not be
-read and were sent as NUL. The pulse then ends with one more line,
-{"type":"pulse","outcome":<o>}: "messages" (with "messages":<count printed>,
-and "left":<count> when more wait for the next pulse),
+nanosecond; null for a name that holds none) and "sent_ns" the same time in
+nanoseconds since 1970; "base64" holds the bytes in place of "text" (then
+null) when they are not UTF-8, and "nul_filled" counts those that could not
+be read and were sent as NUL. The pulse then ends with one more line,
+{"type":"pulse","id":<id>,"outcome":<o>,"messages":<n>,"left":<n>}: "messages"
+(with the count printed, and how many wait for the next pulse),
 "trigger" (in place of PULSE_TRIGGER) or "elapsed" (exit code 3). A message's
 text can hold a line that looks like a "MESSAGE:" header or "PULSE_TRIGGER"; in
 this output it cannot, so a program should read this one.

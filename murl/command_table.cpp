@@ -9,13 +9,14 @@ extern const command whoami_command;
 extern const command send_command;
 extern const command ack_command;
 extern const command poll_command;
+extern const command inbox_command;
 extern const command complete_command;
 extern const command man_command;
 
 std::span<const command* const> all_commands() {
     static const command* const table[] = {
-        &list_command, &whoami_command,   &send_command, &ack_command,
-        &poll_command, &complete_command, &man_command,
+        &list_command, &whoami_command, &send_command,     &ack_command,
+        &poll_command, &inbox_command,  &complete_command, &man_command,
     };
     return table;
 }

@@ -2,7 +2,7 @@
 // outside text in them (murl/failure.h).
 #include "murl/failure.h"
 
-#include "platform/utf8.h"
+#include "murl/terminal_text.h"
 #include "platform/utf8_path.h"
 
 namespace murl {
@@ -50,30 +50,11 @@ void note(std::string_view text, std::ostream& err) {
 }
 
 std::string printable(std::string_view text) {
-    static constexpr char hex_digits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
-    const auto escape = [&](unsigned char byte) {
-        shown += "\\x";
-        shown += hex_digits[byte >> 4];
-        shown += hex_digits[byte & 0xF];
-    };
-    // A control character is escaped byte by byte, as a stray byte is: the C0
-    // controls and DEL, and U+0080 to U+009F (C2 80 to C2 9F).
-    const auto character = [&](const unsigned char* bytes, std::size_t count) {
-        const bool control = count == 1 ? bytes[0] < 0x20 || bytes[0] == 0x7F
-                                        : count == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
-        if (!control) {
-            shown.append(reinterpret_cast<const char*>(bytes), count);
-            return;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            escape(bytes[i]);
-        }
-    };
-    platform::utf8_decoder decoder;
-    decoder.take(text, character, escape);
-    decoder.finish(escape);
+    terminal_text escaped(terminal_text::lines::escaped);
+    escaped.take(text, shown);
+    escaped.finish(shown);
     return shown;
 }
 

@@ -130,8 +130,14 @@ void write_json_line(std::ostream& out, const nlohmann::ordered_json& object) {
     out << dump(object) << '\n';
 }
 
-json_message_written write_json_message(std::ostream& out, std::string_view name,
-                                        const message_source& source) {
+void add_sent_time(nlohmann::ordered_json& object, std::string_view name) {
+    const auto sent = store::sent_time_of(name);
+    object["sent"] = sent ? json(store::utc_text(*sent)) : json(nullptr);
+    object["sent_ns"] = sent ? json(sent->time_since_epoch().count()) : json(nullptr);
+}
+
+json_message_written write_json_message(std::ostream& out, std::string_view id,
+                                        std::string_view name, const message_source& source) {
     json_message_written written;
     std::vector<char> buffer(json_chunk_bytes);
 
@@ -149,15 +155,15 @@ json_message_written write_json_message(std::ostream& out, std::string_view name
     });
     judge.finish(not_utf8);
 
-    const auto sent = store::sent_time_of(name);
-    const json head{{"type", "message"},
-                    {"name", std::string(name)},
-                    {"sent", sent ? json(store::utc_text(*sent)) : json(nullptr)},
-                    {"bytes", source.size()}};
+    json head{{"type", "message"}, {"id", std::string(id)}, {"name", std::string(name)}};
+    add_sent_time(head, name);
+    head["bytes"] = source.size();
     line_writer line(out);
     line.append("{");
     line.append(members_of(head));
-    line.append(utf8 ? ",\"text\":\"" : ",\"base64\":\"");
+    // Both members are always there, the one not used null, so that every
+    // message has the same members.
+    line.append(utf8 ? ",\"text\":\"" : ",\"text\":null,\"base64\":\"");
 
     std::error_code rewound;
     source.rewind(rewound);
@@ -191,11 +197,8 @@ json_message_written write_json_message(std::ostream& out, std::string_view name
     }
     written.unread = source.size() - copied.read;
     written.error = rewound ? rewound : copied.error;
-    line.append("\"");
-    if (written.nul_filled() > 0) {
-        line.append(",");
-        line.append(members_of(json{{"nul_filled", written.nul_filled()}}));
-    }
+    line.append(utf8 ? "\",\"base64\":null," : "\",");
+    line.append(members_of(json{{"nul_filled", written.nul_filled()}}));
     line.append("}\n");
     line.flush();
     return written;

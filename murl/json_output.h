@@ -5,20 +5,22 @@
 //   murl::write_json_line(std::cout, {{"type", "agent_in_use"}, {"id", id}});
 //
 //   const murl::message_source source(file);      // a message, open for reading
-//   const auto written = murl::write_json_message(std::cout, name, source);
-//   if (written.nul_filled > 0) { say why on standard error }
+//   const auto written = murl::write_json_message(std::cout, id, name, source);
+//   if (written.nul_filled() > 0) { say why on standard error }
 //
 // Every object but a message's is made and written by nlohmann/json. A
 // message is streamed: it may be 64 MiB, and murl never holds one whole. Its
 // members are
-//   {"type":"message","name":<name>,"sent":<RFC 3339 UTC time>|null,
-//    "bytes":<n>,"text":<the bytes as a JSON string>}
-// with "base64":<the bytes in base64 (RFC 4648, padded)> in place of "text"
-// when they are not UTF-8, and "nul_filled":<k> last when k of the n bytes
-// are NUL bytes put in for bytes that could not be read as judged (below).
-// "sent" is the time in the name murl gives a message, to the nanosecond;
-// null for a name that carries none (store::sent_time_of). Exactly n bytes
-// are written, in either form: the size the message had when it was opened.
+//   {"type":"message","id":<the inbox's agent id>,"name":<name>,
+//    "sent":<RFC 3339 UTC time>|null,"sent_ns":<nanoseconds since 1970>|null,
+//    "bytes":<n>,"text":<the bytes as a JSON string>|null,
+//    "base64":<the bytes in base64 (RFC 4648, padded)>|null,"nul_filled":<k>}
+// with the bytes in "text" when they are UTF-8 and in "base64" otherwise, the
+// other one null, and k the number of the n bytes that are NUL bytes put in
+// for bytes that could not be read as judged (below), 0 for a message read
+// whole. "sent" and "sent_ns" are the time in the name murl gives a message
+// (add_sent_time). Exactly n bytes are written, in either form: the size the
+// message had when it was opened.
 //
 // Whether the bytes are UTF-8 must be known before the first of them is
 // written, and they are not held; so the message is read twice from the same
@@ -55,6 +57,12 @@ namespace murl {
 // then a line break.
 void write_json_line(std::ostream& out, const nlohmann::ordered_json& object);
 
+// Appends to `object` the time the message name `name` holds
+// (store::sent_time_of) as two members: "sent", in RFC 3339, UTC, to the
+// nanosecond, and "sent_ns", the same time as a whole number of nanoseconds
+// since 1970-01-01T00:00:00Z; both null for a name that holds no time.
+void add_sent_time(nlohmann::ordered_json& object, std::string_view name);
+
 // The size of the buffer each pass reads through.
 inline constexpr std::size_t json_chunk_bytes = 64 * 1024;
 
@@ -72,12 +80,12 @@ struct json_message_written {
 };
 
 // Writes the message `name` (a valid message name, store::is_valid_message_name)
-// with the bytes of `source` as one line (see the top of this header), in
-// "base64" when they were judged not UTF-8. Reads `source` from where it stands (a file just
-// opened: its first byte) to judge it, then again after a rewind to write it, through a read buffer
-// and a write buffer of json_chunk_bytes each: it holds no more than those, however large the
-// message.
-json_message_written write_json_message(std::ostream& out, std::string_view name,
-                                        const message_source& source);
+// of the inbox of the agent `id`, with the bytes of `source` as one line (see the top of this
+// header), in "base64" when they were judged not UTF-8. Reads `source` from where it stands (a file
+// just opened: its first byte) to judge it, then again after a rewind to write it, through a read
+// buffer and a write buffer of json_chunk_bytes each: it holds no more than those, however large
+// the message.
+json_message_written write_json_message(std::ostream& out, std::string_view id,
+                                        std::string_view name, const message_source& source);
 
 }  // namespace murl

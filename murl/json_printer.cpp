@@ -6,7 +6,6 @@
 #include "murl/output.h"
 #include "platform/error_text.h"
 #include "store/inbox.h"
-#include "store/utc_time.h"
 
 namespace murl {
 namespace {
@@ -43,17 +42,15 @@ public:
     }
 
     void queued(const queued_record& record) override {
-        const auto sent = store::sent_time_of(record.name);
-        write_json_line(out(), {{"type", "queued"},
-                                {"to", record.to},
-                                {"name", record.name},
-                                {"sent", sent ? json(store::utc_text(*sent)) : json(nullptr)},
-                                {"bytes", record.bytes}});
+        json queued{{"type", "queued"}, {"to", record.to}, {"name", record.name}};
+        add_sent_time(queued, record.name);
+        queued["bytes"] = record.bytes;
+        write_json_line(out(), queued);
     }
 
     void message(const std::string& id, const std::string& name,
                  const message_source& source) override {
-        const json_message_written written = write_json_message(out(), name, source);
+        const json_message_written written = write_json_message(out(), id, name, source);
         if (written.nul_filled() == 0) {
             return;
         }
@@ -67,19 +64,44 @@ public:
                err());
     }
 
-    void pulse(const std::string&, const pulse_record& record) override {
-        if (record.how == pulse_record::outcome::trigger) {
-            write_json_line(out(), {{"type", "pulse"}, {"outcome", "trigger"}});
-        } else if (record.how == pulse_record::outcome::elapsed) {
-            write_json_line(out(), {{"type", "pulse"}, {"outcome", "elapsed"}});
-        } else {
-            json outcome = {
-                {"type", "pulse"}, {"outcome", "messages"}, {"messages", record.messages}};
-            if (record.left > 0) {
-                outcome["left"] = record.left;
-            }
-            write_json_line(out(), outcome);
-        }
+    void pulse(const std::string& id, const pulse_record& record) override {
+        const char* outcome = record.how == pulse_record::outcome::trigger   ? "trigger"
+                              : record.how == pulse_record::outcome::elapsed ? "elapsed"
+                                                                             : "messages";
+        write_json_line(out(), {{"type", "pulse"},
+                                {"id", id},
+                                {"outcome", outcome},
+                                {"messages", record.messages},
+                                {"left", record.left}});
+    }
+
+    void acknowledged(const ack_record& record) override {
+        write_json_line(out(),
+                        {{"type", "ack"},
+                         {"id", record.id},
+                         {"name", record.name},
+                         {"acked", !record.error},
+                         {"error", record.error ? json(printable(*record.error)) : json(nullptr)}});
+    }
+
+    void waiting(const waiting_record& record) override {
+        json waiting{{"type", "waiting"}, {"id", record.id}, {"name", record.name}};
+        add_sent_time(waiting, record.name);
+        waiting["bytes"] = record.bytes;
+        write_json_line(out(), waiting);
+    }
+
+    void inbox_listed(const inbox_record& record) override {
+        write_json_line(out(), {{"type", "inbox"},
+                                {"id", record.id},
+                                {"messages", record.messages},
+                                {"left", record.left}});
+    }
+
+    // The words as standard error shows them (murl::report), escapes and all.
+    void failed(const std::string& words, int code) override {
+        write_json_line(out(), {{"type", "error"}, {"message", printable(words)}, {"code", code}});
+        out().flush();
     }
 };
 

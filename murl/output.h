@@ -3,7 +3,7 @@
 // programs). A command says what happened; it never asks which form is wanted.
 //
 //   const auto printer = json ? murl::make_json_printer(std::cout, std::cerr)
-//                             : murl::make_text_printer(std::cout, std::cerr);
+//                             : murl::make_text_printer(std::cout, std::cerr, terminal);
 //   printer->queued({.to = id, .name = name, .bytes = text.size()});
 //
 // The text printer (murl/text_printer.cpp) writes the lines that `murl
@@ -48,6 +48,30 @@ struct queued_record {
     std::uint64_t bytes = 0;
 };
 
+// What `ack` did with one name: removed it, or not, and then why: the words
+// of the failure that the command reports on standard error (murl::report)
+// in either form.
+struct ack_record {
+    std::string id;
+    std::string name;
+    std::optional<std::string> error;  // none: acknowledged
+};
+
+// A message waiting in an inbox, as `inbox` lists it.
+struct waiting_record {
+    std::string id;    // the agent id whose inbox it is in
+    std::string name;  // its name there
+    std::uint64_t bytes = 0;
+};
+
+// What `inbox` listed: how many messages, and how many it left unlisted
+// (beyond store::max_messages_per_pass).
+struct inbox_record {
+    std::string id;
+    std::size_t messages = 0;
+    std::size_t left = 0;
+};
+
 // How a pulse of `poll` ended.
 struct pulse_record {
     enum class outcome { messages, trigger, elapsed };
@@ -77,6 +101,14 @@ public:
                          const message_source& source) = 0;
     // How the pulse of the listener for `id` ended.
     virtual void pulse(const std::string& id, const pulse_record& record) = 0;
+    virtual void acknowledged(const ack_record& record) = 0;
+    virtual void waiting(const waiting_record& record) = 0;
+    // The end of what `inbox` listed.
+    virtual void inbox_listed(const inbox_record& record) = 0;
+    // The failure that ends the run, in the words standard error shows
+    // after "murl: " and with its exit code, once the text is written there
+    // (murl::report). Only the JSON form writes it again, as a record.
+    virtual void failed(const std::string& words, int code) = 0;
 
 protected:
     std::ostream& out() const { return out_; }
@@ -87,7 +119,10 @@ private:
     std::ostream& err_;
 };
 
-std::unique_ptr<printer> make_text_printer(std::ostream& out, std::ostream& err);
+// `to_terminal`: `out` is shown on a terminal (platform::standard_output_is_terminal),
+// where a message's text is shown with its control characters but line
+// breaks and tabs escaped (murl::terminal_text) rather than written as bytes.
+std::unique_ptr<printer> make_text_printer(std::ostream& out, std::ostream& err, bool to_terminal);
 std::unique_ptr<printer> make_json_printer(std::ostream& out, std::ostream& err);
 
 }  // namespace murl

@@ -33,6 +33,11 @@ std::string read_standard_input(std::size_t most, std::error_code& error);
 // waits for a person to type. Never throws.
 bool standard_input_is_terminal() noexcept;
 
+// Whether standard output is a terminal (a console on Windows), where what
+// is written is shown to a person; a pipe, a file or a device (/dev/null,
+// NUL) is none. Never throws.
+bool standard_output_is_terminal() noexcept;
+
 // Writes every byte of `bytes` to standard output, unbuffered, resuming after
 // interruptions and short writes. On failure sets `error` (the operating
 // system's reason, such as no space left on the device) and stops; how much

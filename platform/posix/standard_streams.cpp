@@ -46,6 +46,10 @@ bool standard_input_is_terminal() noexcept {
     return ::isatty(STDIN_FILENO) == 1;
 }
 
+bool standard_output_is_terminal() noexcept {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
 void write_standard_output(std::string_view bytes, std::error_code& error) {
     error.clear();
     while (!bytes.empty()) {

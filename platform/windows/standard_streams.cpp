@@ -118,6 +118,12 @@ bool standard_input_is_terminal() noexcept {
     return ::_isatty(::_fileno(stdin)) != 0;
 }
 
+// A console, as write_standard_output finds it: _isatty would take the NUL
+// device, a character device too, for a terminal.
+bool standard_output_is_terminal() noexcept {
+    return is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 void write_standard_output(std::string_view bytes, std::error_code& error) {
     error.clear();
     static const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);

@@ -77,7 +77,6 @@ TEST_P(pulse_over_a_large_inbox, delivers_the_oldest_within_the_bound_and_says_w
         }
         EXPECT_EQ(lines.back().value("messages", std::size_t{0}), delivered);
         EXPECT_EQ(lines.back().value("left", std::size_t{0}), left) << lines.back().dump();
-        EXPECT_EQ(lines.back().contains("left"), left > 0) << lines.back().dump();
     } else {
         for (std::size_t at = out.standard_output.find("MESSAGE:"); at != std::string::npos;
              at = out.standard_output.find("MESSAGE:", at + 1)) {

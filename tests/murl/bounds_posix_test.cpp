@@ -20,37 +20,14 @@
 #include "fixtures/plugin_manifest.h"
 #include "fixtures/sandbox_home.h"
 #include "fixtures/shell_line.h"
-#include "run_captured.h"
+#include "shell_run_posix.h"
 #include "unit_fixtures.h"
 
 namespace {
 
 using namespace handoff_integration;
+using namespace shell_run;
 namespace fs = std::filesystem;
-
-// Runs `line` with sh -c and returns what it printed and its exit code.
-handoff_integration::captured_output run_shell(const std::string& line) {
-    std::error_code error;
-    auto out = handoff_integration::run_captured(platform::process_spec{.program = "/bin/sh",
-                                                                        .arguments = {"-c", line},
-                                                                        .environment = {},
-                                                                        .working_directory = {}},
-                                                 error);
-    if (error) {
-        throw std::system_error(error, "cannot run sh");
-    }
-    return out;
-}
-
-std::size_t messages_in(const fs::path& inbox) {
-    std::size_t count = 0;
-    if (fs::exists(inbox)) {
-        for (const auto& entry : fs::directory_iterator(inbox)) {
-            count += entry.path().extension() == ".msg" ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 struct input_row {
     const char* rule;
@@ -171,13 +148,17 @@ TEST(poll_json_under_an_address_space_limit, streams_messages_larger_than_the_li
     ASSERT_EQ(out.code, 0) << out.standard_error;
     EXPECT_EQ(read_file(code), "0\n") << out.standard_error;
     const auto head = [&](const std::string& name, const char* form) {
-        return R"({"type":"message","name":")" + name + R"(","sent":null,"bytes":)" +
-               std::to_string(size) + ",\"" + form + "\":\"";
+        return R"({"type":"message","id":"bob","name":")" + name +
+               R"(","sent":null,"sent_ns":null,"bytes":)" + std::to_string(size) + "," + form;
     };
+    const std::string tail = R"("nul_filled":0})"
+                             "\n";
     const std::uint64_t expected =
-        head("a-text.msg", "text").size() + size + 3 +  // "}\n
-        head("b-binary.msg", "base64").size() + (size + 2) / 3 * 4 + 3 +
-        std::string(R"({"type":"pulse","outcome":"messages","messages":2})"
+        head("a-text.msg", R"("text":")").size() + size +
+        std::string(R"(","base64":null,)").size() + tail.size() +
+        head("b-binary.msg", R"("text":null,"base64":")").size() + (size + 2) / 3 * 4 + 2 +
+        tail.size() +
+        std::string(R"({"type":"pulse","id":"bob","outcome":"messages","messages":2,"left":0})"
                     "\n")
             .size();
     EXPECT_EQ(out.standard_output, std::to_string(expected) + "\n") << out.standard_error;

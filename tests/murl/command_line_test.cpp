@@ -183,12 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"bogus"},
                     64,
                     "murl: command line: 'bogus' is not a command; the commands are list, whoami, "
-                    "send, ack, poll\n"},
+                    "send, ack, poll, inbox\n"},
         refusal_row{"usage_error_ends_with_a_note_pointing_at_the_help",
                     nullptr,
                     {"bogus"},
                     64,
-                    "ack, poll\nRun 'murl --help' for the commands and their options.\n"},
+                    "poll, inbox\nRun 'murl --help' for the commands and their options.\n"},
         refusal_row{"unknown_command_before_text_is_named",
                     nullptr,
                     {"sned", "bob", "hi"},
@@ -299,7 +299,7 @@ TEST_P(typo, is_refused_naming_the_closest_known_word_when_it_is_close) {
     EXPECT_FALSE(std::filesystem::exists(data_root(home.path())));
 }
 
-constexpr const char* the_commands = "the commands are list, whoami, send, ack, poll";
+constexpr const char* the_commands = "the commands are list, whoami, send, ack, poll, inbox";
 
 INSTANTIATE_TEST_SUITE_P(
     murl, typo,
@@ -570,7 +570,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Run 'murl poll --help' for its options and examples."},
         teaching_row{"missing_message_names_show_a_name",
                      {"ack", "bob"},
-                     "message (message names, as poll prints them) is required; for example "
+                     "message (message names, as poll prints them; '-' alone: one a line on "
+                     "standard input) is required; for example "
                      "'murl ack bob 00000001776556800000-42-0.msg'",
                      "Run 'murl ack --help' for its options and examples."},
         teaching_row{"a_value_that_is_no_number_says_a_whole_number_of_seconds",
@@ -590,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
         teaching_row{"without_a_command_murl_s_own_help",
                      {"lsit"},
                      "'lsit' is not a command; did you mean 'list'? the commands are list, "
-                     "whoami, send, ack, poll",
+                     "whoami, send, ack, poll, inbox",
                      "Run 'murl --help' for the commands and their options."}),
     [](const testing::TestParamInfo<teaching_row>& row) { return row.param.rule; });
 

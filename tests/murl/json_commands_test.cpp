@@ -167,8 +167,10 @@ TEST(json_whoami, gives_the_id_in_use_or_fails_as_without_it) {
     const sandbox_home home = make_home();
     const auto none = cli_command(home.path()).args({"whoami", "--json"}).capture();
     EXPECT_EQ(none.code, 1);
-    EXPECT_EQ(none.standard_output, "");
     EXPECT_TRUE(none.standard_error.starts_with("murl: whoami: ")) << none.standard_error;
+    const auto told = typed_lines(none.standard_output);
+    ASSERT_EQ(told.size(), 1u) << none.standard_output;
+    EXPECT_EQ(told[0].value("type", ""), "error");
 
     make_file(home.path() / ".claude/LIVE_AGENT_IDS.json", R"({"ids":["ada"],"last_used":"ada"})");
     const auto out = cli_command(home.path()).args({"whoami", "--json"}).capture();
@@ -225,12 +227,16 @@ TEST(json_poll, gives_back_every_message_exactly_then_the_outcome) {
         EXPECT_EQ(message.value("name", ""), name);
         EXPECT_TRUE(message["sent"].is_null()) << "a name murl did not give holds no time";
         EXPECT_EQ(message.value("bytes", std::size_t{1}), bytes.size()) << name;
-        EXPECT_EQ(message.contains("base64"), !is_utf8(bytes)) << name;
+        EXPECT_EQ(message.value("id", ""), "bob");
+        EXPECT_TRUE(message["sent_ns"].is_null()) << name;
+        EXPECT_EQ(message["base64"].is_string(), !is_utf8(bytes)) << name;
         EXPECT_EQ(message_bytes(message), bytes) << name;
     }
-    EXPECT_EQ(
-        lines.back(),
-        json({{"type", "pulse"}, {"outcome", "messages"}, {"messages", messages.size() + 1}}));
+    EXPECT_EQ(lines.back(), json({{"type", "pulse"},
+                                  {"id", "bob"},
+                                  {"outcome", "messages"},
+                                  {"messages", messages.size() + 1},
+                                  {"left", 0}}));
 
     const auto text =
         cli_command(home.path()).args({"poll", "bob", "listen", "--pulse-interval", "1"}).capture();
@@ -260,8 +266,8 @@ TEST_P(json_pulse, ends_with_its_outcome_and_the_same_exit_code) {
     }
     const auto out = poll.capture();
     EXPECT_EQ(out.code, GetParam().code) << out.standard_error;
-    EXPECT_EQ(out.standard_output,
-              std::string(R"({"type":"pulse","outcome":")") + GetParam().outcome + "\"}\n");
+    EXPECT_EQ(out.standard_output, std::string(R"({"type":"pulse","id":"bob","outcome":")") +
+                                       GetParam().outcome + "\",\"messages\":0,\"left\":0}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(murl, json_pulse,
@@ -269,11 +275,12 @@ INSTANTIATE_TEST_SUITE_P(murl, json_pulse,
                                          pulse_row{"without_psyche_it_elapses", {}, 3, "elapsed"}),
                          [](const auto& row) { return std::string(row.param.rule); });
 
-// Failures are text on standard error, with their exit codes, and nothing on
-// standard output.
+// A failure is said on standard error as without --json, with its exit
+// code, and once more as the one "error" object on standard output, in the
+// same words: those after "murl: " (escapes and all), and the same code.
 struct failure_row {
     const char* rule;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments;  // with --json
     int code;
     const char* said;
 };
@@ -284,18 +291,31 @@ void PrintTo(const failure_row& row, std::ostream* out) {
 
 class json_failure : public testing::TestWithParam<failure_row> {};
 
-TEST_P(json_failure, is_told_as_without_json) {
+TEST_P(json_failure, is_told_as_without_json_and_as_one_error_object) {
     const sandbox_home home = make_home();
     seed_listener(home.path(), "running", platform::current_process_id());
     cli_command command(home.path());
+    cli_command without(home.path());
     for (const std::string& argument : GetParam().arguments) {
         command.arg(argument);
+        if (argument != "--json") {
+            without.arg(argument);
+        }
     }
     const auto out = command.capture();
     EXPECT_EQ(out.code, GetParam().code) << out.standard_error;
-    EXPECT_EQ(out.standard_output, "");
-    EXPECT_TRUE(out.standard_error.starts_with("murl: ")) << out.standard_error;
-    EXPECT_TRUE(contains(out.standard_error, GetParam().said)) << out.standard_error;
+    ASSERT_TRUE(out.standard_error.starts_with("murl: ")) << out.standard_error;
+    const std::string said = out.standard_error.substr(0, out.standard_error.find('\n'));
+    EXPECT_TRUE(contains(said, GetParam().said)) << out.standard_error;
+    const auto lines = typed_lines(out.standard_output);
+    ASSERT_EQ(lines.size(), 1u) << out.standard_output;
+    EXPECT_EQ(lines[0],
+              json({{"type", "error"}, {"message", said.substr(6)}, {"code", GetParam().code}}));
+
+    const auto text = without.capture();
+    EXPECT_EQ(text.code, out.code);
+    EXPECT_EQ(text.standard_output, "");
+    EXPECT_EQ(text.standard_error, out.standard_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,6 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
                     64,
                     "--pulse-interval 0"},
         failure_row{"invalid_id", {"send", "--json", "no/id", "hi"}, 64, "no/id"},
+        failure_row{"invalid_id_with_a_control",
+                    {"ack", "--json", "\x1b[2J", "a.msg"},
+                    64,
+                    "invalid agent id '\\x1b[2J'"},
+        failure_row{"invalid_message_name", {"ack", "--json", "bob", "x"}, 64, "'x'"},
+        failure_row{"no_agent_in_use", {"whoami", "--json"}, 1, "no agent id in use"},
         failure_row{"option_of_another_command", {"list", "--json", "--psyche"}, 64, "--psyche"}),
     [](const auto& row) { return std::string(row.param.rule); });
 
@@ -324,7 +350,9 @@ TEST(json_poll, a_relay_passes_json_on_to_the_newer_murl) {
     EXPECT_EQ(out.code, 0) << out.standard_error;
     EXPECT_TRUE(contains(out.standard_error, "HANDOFF:bob target=" + newer.string()))
         << out.standard_error;
-    EXPECT_EQ(out.standard_output, "{\"type\":\"pulse\",\"outcome\":\"trigger\"}\n");
+    EXPECT_EQ(
+        out.standard_output,
+        "{\"type\":\"pulse\",\"id\":\"bob\",\"outcome\":\"trigger\",\"messages\":0,\"left\":0}\n");
 }
 
 }  // namespace

@@ -68,18 +68,19 @@ inline std::optional<std::string> base64_decoded(std::string_view text) {
     return bytes;
 }
 
-// The bytes a "message" object holds: its "text", or its "base64" decoded;
-// none when it has neither or both, or either is not what it should be.
+// The bytes a "message" object holds: its "text", or its "base64" decoded,
+// the other one null; none when either is missing, both or neither are
+// null, or the one used is not what it should be.
 inline std::optional<std::string> message_bytes(const nlohmann::json& message) {
     if (!message.is_object()) {
         return std::nullopt;
     }
     const auto text = message.find("text");
     const auto base64 = message.find("base64");
-    if ((text == message.end()) == (base64 == message.end())) {
+    if (text == message.end() || base64 == message.end() || text->is_null() == base64->is_null()) {
         return std::nullopt;
     }
-    if (text != message.end()) {
+    if (!text->is_null()) {
         return text->is_string() ? std::optional(text->get<std::string>()) : std::nullopt;
     }
     return base64->is_string() ? base64_decoded(base64->get<std::string>()) : std::nullopt;

@@ -75,7 +75,7 @@ struct written_line {
 
 written_line write(memory_source& source, const std::string& name = "m.msg") {
     std::ostringstream out;
-    const auto written = murl::write_json_message(out, name, murl::message_source(source));
+    const auto written = murl::write_json_message(out, "bob", name, murl::message_source(source));
     return {out.str(), written};
 }
 
@@ -98,9 +98,9 @@ void expect_round_trip(const std::string& line, const std::string& bytes) {
     ASSERT_TRUE(message.is_object()) << line;
     EXPECT_EQ(message.value("type", ""), "message");
     EXPECT_EQ(message.value("bytes", std::uint64_t{0} - 1), bytes.size());
-    EXPECT_EQ(message.contains("text"), is_utf8(bytes)) << line;
+    EXPECT_EQ(message["text"].is_string(), is_utf8(bytes)) << line;
     EXPECT_EQ(message_bytes(message), bytes) << line;
-    EXPECT_FALSE(message.contains("nul_filled")) << line;
+    EXPECT_EQ(message.value("nul_filled", -1), 0) << line;
 }
 
 struct bytes_row {
@@ -125,7 +125,7 @@ TEST_P(message_bytes_rules, round_trip_through_one_line) {
         memory_source source(row.bytes, reads);
         const auto [line, written] = write(source);
         expect_round_trip(line, row.bytes);
-        EXPECT_EQ(parsed_line(line).contains("base64"), !row.utf8);
+        EXPECT_EQ(parsed_line(line)["base64"].is_string(), !row.utf8);
         EXPECT_EQ(written.nul_filled(), 0u);
     }
 }
@@ -178,15 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(json_message, members_come_in_order_and_name_the_time_in_the_name) {
     memory_source source("hi");
     const auto [line, written] = write(source, "01776556800123456789-42-7.msg");
-    EXPECT_EQ(line, R"({"type":"message","name":"01776556800123456789-42-7.msg",)"
-                    R"("sent":"2026-04-19T00:00:00.123456789Z","bytes":2,"text":"hi"})"
+    EXPECT_EQ(line, R"({"type":"message","id":"bob","name":"01776556800123456789-42-7.msg",)"
+                    R"("sent":"2026-04-19T00:00:00.123456789Z","sent_ns":1776556800123456789,)"
+                    R"("bytes":2,"text":"hi","base64":null,"nul_filled":0})"
                     "\n");
 }
 
 TEST(json_message, a_name_that_holds_no_time_is_sent_null) {
     memory_source source("\xFF");
     const auto [line, written] = write(source, "notes.msg");
-    EXPECT_EQ(line, R"({"type":"message","name":"notes.msg","sent":null,"bytes":1,"base64":"/w=="})"
+    EXPECT_EQ(line, R"({"type":"message","id":"bob","name":"notes.msg","sent":null,"sent_ns":null,)"
+                    R"("bytes":1,"text":null,"base64":"/w==","nul_filled":0})"
                     "\n");
 }
 
@@ -195,7 +197,7 @@ TEST(json_message, escapes_controls_and_separators_and_keeps_other_characters) {
     const auto [line, written] = write(source, "a.msg");
     EXPECT_TRUE(line.find(R"("text":"\u001b[2J\u007f\u009b\u2028)"
                           "\xC3\xA9"
-                          R"(\t\"\\"})") != std::string::npos)
+                          R"(\t\"\\","base64":null,)") != std::string::npos)
         << line;
 }
 
@@ -273,7 +275,7 @@ TEST(json_message, any_bytes_in_any_reads_round_trip) {
         memory_source source(bytes, reads);
         const auto [line, written] = write(source);
         expect_round_trip(line, bytes);
-        as_text += parsed_line(line).contains("text") ? 1 : 0;
+        as_text += parsed_line(line)["text"].is_string() ? 1 : 0;
         if (testing::Test::HasFailure()) {
             ADD_FAILURE() << "row " << rows << " failed";
             break;
@@ -310,11 +312,7 @@ TEST_P(file_changing_while_read, still_gives_one_sound_line) {
     EXPECT_EQ(message_bytes(message), row.expected) << line;
     EXPECT_EQ(written.unread, row.unread);
     EXPECT_EQ(written.replaced, row.replaced);
-    if (row.unread + row.replaced > 0) {
-        EXPECT_EQ(message.value("nul_filled", std::uint64_t{0}), row.unread + row.replaced);
-    } else {
-        EXPECT_FALSE(message.contains("nul_filled"));
-    }
+    EXPECT_EQ(message.value("nul_filled", std::uint64_t{0} - 1), row.unread + row.replaced);
     EXPECT_EQ(source.rewinds(), 1) << "the second pass reads the same open file again";
 }
 

@@ -132,15 +132,16 @@ expect() {
 }
 
 expect command_by_prefix "send" murl s
-expect every_command "ack list poll send whoami" murl ''
+expect every_command "ack inbox list poll send whoami" murl ''
 expect murls_own_options "--help --version" murl --
 expect options_of_the_command "--psyche --pulse-interval" murl poll --p
 expect only_the_commands_options "-h --help --json" murl list -
-expect ack_prints_nothing_so_takes_no_json "-h --help" murl ack -
+expect ack_takes_json "-h --help --json" murl ack -
 expect json_before_the_id_of_send "--json" murl send --j
 expect agent_id_after_json "bob" murl send --json b
 expect options_after_murls_own "--help" murl --version send --h
 expect agent_id_by_prefix "bob" murl send b
+expect agent_id_of_inbox_by_prefix "bob" murl inbox b
 expect every_agent_id "alice bob carol" murl poll ''
 expect agent_id_after_options "alice" murl poll --psyche --pulse-interval 5 a
 expect agent_id_after_a_value_given_with_equals "alice" murl poll --pulse-interval = 5 a
