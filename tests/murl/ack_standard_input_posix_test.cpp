@@ -119,6 +119,9 @@ TEST(ack_standard_input, names_a_line_that_is_no_name_and_removes_the_rest) {
 // Endless input with no line break: murl reads on, holding one name's
 // worth, and ends with the input.
 TEST(ack_standard_input, an_endless_line_holds_no_more_memory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limit";
+#endif
     const sandbox_home home = make_home();
     make_file(registration_path(home.path(), "bob") / "inbox" / "a.msg", "x");
     cli_command ack(home.path());
